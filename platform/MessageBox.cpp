@@ -1,0 +1,153 @@
+#include "MessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <deque>
+
+namespace {
+
+struct ScriptState
+{
+    bool active = false;
+    std::deque<std::function<MsgButton(const MessageScript::Shown&)>> answers;
+    QList<MessageScript::Shown> shown;
+};
+
+ScriptState& script()
+{
+    static ScriptState state;
+    return state;
+}
+
+MsgButton firstButton(MsgButtons buttons)
+{
+    for (const MsgButton b : {MsgOk, MsgYes, MsgNo, MsgCancel})
+        if (buttons & b)
+            return b;
+    return MsgOk;
+}
+
+QMessageBox::Icon toQtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    struct Choice
+    {
+        MsgButton button;
+        const char16_t* caption;
+        QMessageBox::ButtonRole role;
+    };
+    const Choice choices[] = {
+        {MsgOk, u"ОК", QMessageBox::AcceptRole},
+        {MsgYes, u"Да", QMessageBox::YesRole},
+        {MsgNo, u"Нет", QMessageBox::NoRole},
+        {MsgCancel, u"Отмена", QMessageBox::RejectRole},
+    };
+    QList<QPair<QAbstractButton*, MsgButton>> made;
+    for (const Choice& c : choices) {
+        if (!(buttons & c.button))
+            continue;
+        QPushButton* b = box.addButton(QString::fromUtf16(c.caption), c.role);
+        made.append({b, c.button});
+        if (made.size() == 1)
+            box.setDefaultButton(b);
+    }
+    if (made.isEmpty())
+        made.append({box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole), MsgOk});
+    // Esc picks Cancel, else No, as the system's boxes do.
+    for (const MsgButton escape : {MsgCancel, MsgNo})
+        for (const auto& [widget, button] : made)
+            if (button == escape && !box.escapeButton())
+                box.setEscapeButton(widget);
+    box.exec();
+    for (const auto& [widget, button] : made)
+        if (box.clickedButton() == widget)
+            return button;
+    return (buttons & MsgCancel) ? MsgCancel : firstButton(buttons);
+}
+
+} // namespace
+
+MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+{
+    ScriptState& state = script();
+    if (!state.active)
+        return showReal(owner, text, caption, icon, buttons);
+
+    MessageScript::Shown shown{owner, text, caption, icon, buttons, MsgNone};
+    MsgButton answer = firstButton(buttons);
+    if (!state.answers.empty()) {
+        auto hook = std::move(state.answers.front());
+        state.answers.pop_front();
+        answer = hook(shown);
+    }
+    shown.answer = answer;
+    state.shown.append(shown);
+    return answer;
+}
+
+namespace MessageScript {
+
+void begin()
+{
+    ScriptState& state = script();
+    state.active = true;
+    state.answers.clear();
+    state.shown.clear();
+}
+
+void end()
+{
+    ScriptState& state = script();
+    state.active = false;
+    state.answers.clear();
+}
+
+bool active()
+{
+    return script().active;
+}
+
+void answer(MsgButton button)
+{
+    script().answers.push_back([button](const Shown&) { return button; });
+}
+
+void answerWith(std::function<MsgButton(const Shown&)> hook)
+{
+    script().answers.push_back(std::move(hook));
+}
+
+qsizetype pendingAnswers()
+{
+    return static_cast<qsizetype>(script().answers.size());
+}
+
+QList<Shown> shown()
+{
+    return script().shown;
+}
+
+void clearShown()
+{
+    script().shown.clear();
+}
+
+} // namespace MessageScript

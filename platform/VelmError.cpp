@@ -1,0 +1,3 @@
+#include "VelmError.h"
+
+VelmError::VelmError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}

@@ -1,0 +1,48 @@
+#include "InstallSettings.h"
+
+#include "TestSupport.h"
+
+class InstallSettingsTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        Install::Reload();
+    }
+    void TearDown() override
+    {
+        Install::Reload();
+        ProgramFolderTest::TearDown();
+    }
+};
+
+TEST_F(InstallSettingsTest, BuiltInValuesWithoutAFile)
+{
+    EXPECT_FALSE(Install::ArchivePassword().isEmpty());
+    EXPECT_EQ(Install::OpenAccessWord().size(), 7);
+    for (const char c : Install::OpenAccessWord())
+        EXPECT_TRUE(c >= 'A' && c <= 'Z');
+    EXPECT_TRUE(Install::TestSupportAddress().contains(u'@'));
+    EXPECT_TRUE(Install::HiddenCues());
+    EXPECT_NE(Install::StatisticsMask, 0);
+}
+
+TEST_F(InstallSettingsTest, FileBesideTheProgramsOverridesThem)
+{
+    WriteFileBytes(pathInProgramFolder(QStringLiteral("Install.ini")),
+                   "[Install]\r\nArchivePassword=other\r\nOpenAccessWord=FREEALL\r\nHiddenCues=0\r\n"
+                   "TestSupportAddress=lab@school.example\r\n");
+    EXPECT_EQ(Install::ArchivePassword(), QByteArray("other"));
+    EXPECT_EQ(Install::OpenAccessWord(), QByteArray("FREEALL"));
+    EXPECT_FALSE(Install::HiddenCues());
+    EXPECT_EQ(Install::TestSupportAddress(), QStringLiteral("lab@school.example"));
+}
+
+TEST_F(InstallSettingsTest, EmptyPasswordFallsBackToTheBuiltInOne)
+{
+    const QByteArray builtIn = Install::ArchivePassword();
+    WriteFileBytes(pathInProgramFolder(QStringLiteral("Install.ini")), "[Install]\r\nArchivePassword=\r\n");
+    Install::Reload();
+    EXPECT_EQ(Install::ArchivePassword(), builtIn);
+}

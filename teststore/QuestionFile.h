@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TestModel.h"
+
+#include <QString>
+
+// The question file Main.ust: one line per text or number, CR LF, texts scrambled by the text shift.
+
+// Every byte b becomes (b - text shift) mod 256.
+AnsiString ScrambleText(const AnsiString& text);
+// Every byte b becomes (b + text shift) mod 256.
+AnsiString UnscrambleText(const AnsiString& text);
+
+// The file's bytes for the test's questions; raises VelmError when the test holds more questions or
+// answers than the file can count.
+QByteArray QuestionFileBytes(const TTest& test);
+
+// Writes the test's questions to the file, replacing it atomically; raises VelmError naming the file.
+void WriteQuestionFile(const QString& path, const TTest& test);
+
+// Fills the test's questions from the file. False when there is no file (the test is untouched) or when
+// the file cannot be read or holds a bad number (the test is then emptied). Pictures are put in the file's
+// folder under their bare names.
+bool ReadQuestionFile(const QString& path, TTest& test);
+
+// The reading rules over bytes in memory; pictureFolder is put in front of every picture name.
+bool ParseQuestionFile(const char* data, qsizetype size, const AnsiString& pictureFolder, TTest& test);

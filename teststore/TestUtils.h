@@ -1,0 +1,18 @@
+#pragma once
+
+// The test store shared by both programs: start reading here.
+//
+//  TestModel.h       the test in memory: TTest, TTestQuestion, TAnswer
+//  TextUtils.h       small text and path utilities on 1251 byte strings
+//  QuestionFile.h    the question file Main.ust inside every container
+//  Options.h         the global testing options of Tests.ini
+//  Judging.h         how answers become points and an outcome
+//  InstallSettings.h the values one installation shares (archive password, text shift, mask, ...)
+
+#include "InstallSettings.h"
+#include "Judging.h"
+#include "Options.h"
+#include "QuestionFile.h"
+#include "TestModel.h"
+#include "TextUtils.h"
+#include "VelmError.h"

@@ -1,0 +1,100 @@
+#include "TextUtils.h"
+
+AnsiString SanitizeFileName(const AnsiString& text)
+{
+    static const AnsiString forbidden(":\\/.#&?*");
+    AnsiString out = text;
+    for (char& c : out)
+        if (forbidden.contains(c))
+            c = '_';
+    return out;
+}
+
+AnsiString JoinLines(const QList<AnsiString>& lines, bool withBlanks)
+{
+    AnsiString out;
+    for (const AnsiString& line : lines) {
+        if (out.isEmpty()) {
+            out = line;
+        } else {
+            if (withBlanks)
+                out += ' ';
+            out += line;
+        }
+    }
+    return out;
+}
+
+AnsiString CollapseBlanks(const AnsiString& text)
+{
+    AnsiString out(" ");
+    out.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != ' ')
+            out += c;
+        else if (out.back() != ' ' && i != text.size() - 1)
+            out += ' ';
+    }
+    return out.mid(1);
+}
+
+AnsiString FrameWithBlanks(const AnsiString& text)
+{
+    return ' ' + text + ' ';
+}
+
+AnsiString FirstSynonym(const AnsiString& text)
+{
+    const qsizetype at = text.indexOf(SynonymSeparator);
+    return at < 0 ? text : text.left(at);
+}
+
+AnsiString SynonymsForDisplay(const AnsiString& text)
+{
+    static const AnsiString display = ToCp1251(QStringLiteral(" |или| "));
+    AnsiString out = text;
+    return out.replace(SynonymSeparator, display);
+}
+
+QList<AnsiString> SplitSynonyms(const AnsiString& text)
+{
+    return text.split(SynonymSeparator);
+}
+
+qint32 LargerOf(qint32 a, qint32 b)
+{
+    return a > b ? a : b;
+}
+
+qint32 SmallerOf(qint32 a, qint32 b)
+{
+    return a < b ? a : b;
+}
+
+AnsiString BareFileName(const AnsiString& path)
+{
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char c = path.at(i);
+        if (c == '/' || c == '\\' || c == ':')
+            cut = i;
+    }
+    return path.mid(cut + 1);
+}
+
+QString BareFileName(const QString& path)
+{
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == u'/' || c == u'\\' || c == u':')
+            cut = i;
+    }
+    return path.mid(cut + 1);
+}
+
+QString WorkingFolderPath()
+{
+    return ProcessWorkingFolder();
+}

@@ -1,0 +1,5 @@
+#include "HelpWindow.h"
+
+void ShowHelpTopic(QWidget*, const QString&)
+{
+}

@@ -1,0 +1,5 @@
+#include "ScrollLock.h"
+
+void SendScrollLock(bool)
+{
+}

@@ -42,20 +42,17 @@ QString FromCp1251(const AnsiString& bytes)
 
 AnsiString ToCp1251(const QString& text)
 {
-    if (FitsCp1251(text)) {
-        QStringEncoder encoder(kCodec);
-        return encoder.encode(text);
-    }
+    QStringEncoder encoder(kCodec);
+    AnsiString bytes = encoder.encode(text);
+    if (!encoder.hasError() && bytes.size() == text.size())
+        return bytes;
+    // Some character has no 1251 byte: each such character becomes "?".
     AnsiString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        const QString one(c);
-        if (FitsCp1251(one)) {
-            QStringEncoder encoder(kCodec);
-            out += QByteArray(encoder.encode(one));
-        } else {
-            out += '?';
-        }
+        QStringEncoder one(kCodec);
+        const QByteArray b = one.encode(QStringView(&c, 1));
+        out += (one.hasError() || b.size() != 1) ? QByteArray("?") : b;
     }
     return out;
 }
@@ -67,13 +64,17 @@ bool FitsCp1251(const QString& text)
 
 QChar FirstCharOutsideCp1251(const QString& text)
 {
-    QStringEncoder encoder(kCodec);
+    QStringEncoder whole(kCodec);
+    const QByteArray bytes = whole.encode(text);
+    if (!whole.hasError() && bytes.size() == text.size())
+        return QChar();
     for (const QChar c : text) {
-        const QByteArray b = encoder.encode(QStringView(&c, 1));
-        if (encoder.hasError() || b.size() != 1)
-            return c.isNull() ? QChar(u'?') : c;
+        QStringEncoder one(kCodec);
+        const QByteArray b = one.encode(QStringView(&c, 1));
+        if (one.hasError() || b.size() != 1)
+            return c;
     }
-    return QChar();
+    return QChar(u'?');
 }
 
 AnsiString UpperCase1251(const AnsiString& bytes)

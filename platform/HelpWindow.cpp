@@ -1,5 +1,3 @@
 #include "HelpWindow.h"
 
-void ShowHelpTopic(QWidget*, const QString&)
-{
-}
+void ShowHelpTopic(QWidget*, const QString&) {}

@@ -1,5 +1,3 @@
 #include "ScrollLock.h"
 
-void SendScrollLock(bool)
-{
-}
+void SendScrollLock(bool) {}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,51 +47,203 @@ void appendNumberLine(QByteArray& out, qint64 value)
 }
 
 // Reads the lines of a question file; once past the end (or a 0x1A mark) a text reads as empty and a
-// number as 0.
+// number as 0. Texts are decoded in place and handed out as slices of the one file buffer, each ended by a
+// zero byte written over its line end: a file of 65535 questions costs one allocation for all its texts.
+// A file is read in chunks just ahead of the decoding, so each chunk is decoded while it is in the cache.
 class LineReader
 {
 public:
-    LineReader(const char* data, qsizetype size) : m_pos(data), m_end(data + size)
+    // The buffer holds the whole content, or has room for the whole file of which `loaded` bytes are in.
+    LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source) : m_source(source)
     {
-        for (const char* p = data; p < m_end; ++p) {
-            if (*p == kEndOfFileMark) {
-                m_end = p;
-                break;
-            }
-        }
+        // data() first: it detaches a shared buffer, and the slices must refer to the one written into.
+        m_pos = buffer.isEmpty() ? nullptr : buffer.data();
+        m_end = m_pos + loaded;
+        m_capacityEnd = m_pos + buffer.size();
+        m_buffer = buffer.data_ptr().d_ptr();
     }
+
+    ~LineReader()
+    {
+        if (m_reservedRefs > 0)
+            m_buffer->ref_.fetchAndSubRelaxed(m_reservedRefs);
+    }
+
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Bytes read so far; less than the buffer when the file shrank while it was read.
+    qsizetype loadedSize(const QByteArray& buffer) const { return m_end - buffer.constData(); }
+    bool failed() const { return m_failed; }
 
     AnsiString readText()
     {
-        const char* start = m_pos;
-        while (m_pos < m_end && *m_pos != '\r' && *m_pos != '\n')
-            ++m_pos;
-        AnsiString text = unescapeAndUnscramble(start, m_pos);
-        skipLineEnd();
-        return text;
+        char* const start = m_pos;
+        char* out = start;
+        char* p = start;
+        for (;;) {
+            const char* end = m_end; // kept local: the writes below could alias the member
+            while (p < end) {
+                // Eight bytes at a time while none can be a line end, the end mark or the escape byte.
+                while (end - p >= 8) {
+                    quint64 word;
+                    std::memcpy(&word, p, 8);
+                    if (mayHoldControlByte(word))
+                        break;
+                    word = shiftEachByte(word);
+                    std::memcpy(out, &word, 8);
+                    out += 8;
+                    p += 8;
+                }
+                if (p == end)
+                    break;
+                const char c = *p;
+                if (static_cast<quint8>(c) <= static_cast<quint8>(kEndOfFileMark)) [[unlikely]] {
+                    if (c == '\r' || c == '\n')
+                        return finishText(start, out, p);
+                    if (c == kEndOfFileMark) {
+                        endHere(p);
+                        return finishText(start, out, p);
+                    }
+                    if (c == kEscape) {
+                        if (p + 1 == end && refill())
+                            break; // look at the pair again with its second byte in
+                        if (p + 1 < end && needsEscape(static_cast<char>(p[1] ^ kEscapeFlip))) {
+                            *out++ = static_cast<char>(static_cast<quint8>(p[1] ^ kEscapeFlip) + Install::TextShift);
+                            p += 2;
+                            continue;
+                        }
+                    }
+                }
+                *out++ = static_cast<char>(static_cast<quint8>(c) + Install::TextShift);
+                ++p;
+            }
+            if (p == m_end && !refill())
+                return finishText(start, out, p);
+        }
     }
 
     bool readNumber(qint32& value)
     {
-        while (m_pos < m_end && isSpace(*m_pos))
+        if (readPlainNumberLine(value))
+            return true;
+        while (!atEnd() && isSpace(*m_pos))
             ++m_pos;
-        if (m_pos == m_end) {
+        if (atEnd()) {
             value = 0;
             return true;
         }
-        const char* start = m_pos;
-        while (m_pos < m_end && !isSpace(*m_pos))
+        // The number is gathered aside: a chunk boundary may fall inside it.
+        char token[16];
+        int length = 0;
+        bool tooLong = false;
+        while (!atEnd() && !isSpace(*m_pos)) {
+            if (length < int(sizeof token))
+                token[length++] = *m_pos;
+            else
+                tooLong = true;
             ++m_pos;
-        if (!parse(start, m_pos, value))
+        }
+        if (tooLong || !parse(token, token + length, value))
             return false;
-        while (m_pos < m_end && *m_pos != '\r' && *m_pos != '\n')
+        while (!atEnd() && *m_pos != '\r' && *m_pos != '\n')
             ++m_pos;
         skipLineEnd();
         return true;
     }
 
 private:
+    static constexpr quint64 kOnes = 0x0101010101010101ULL;
+    static constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    static constexpr int kRefBatch = 4096;
+    static constexpr qsizetype kChunk = 256 * 1024;
+
+    // Whether some byte of the word is at most 0x1A: CR, LF, the escape byte and the end mark are among them.
+    static bool mayHoldControlByte(quint64 word)
+    {
+        return ((word - kOnes * (quint8(kEndOfFileMark) + 1)) & ~word & kHighBits) != 0;
+    }
+
+    // Adds the text shift to each byte on its own, without carries between bytes.
+    static quint64 shiftEachByte(quint64 word)
+    {
+        return ((word & ~kHighBits) + kOnes * Install::TextShift) ^ (word & kHighBits);
+    }
+
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // Reads the next chunk of the file behind what is in; false at the end of the file.
+    bool refill()
+    {
+        if (!m_source || m_end == m_capacityEnd)
+            return false;
+        const qint64 n = m_source->read(m_end, std::min<qint64>(kChunk, m_capacityEnd - m_end));
+        if (n <= 0) {
+            m_failed = n < 0;
+            m_source = nullptr; // the file ended early (it shrank): what is in is all there is
+            return false;
+        }
+        m_end += n;
+        return true;
+    }
+
+    // The 0x1A mark ends the file where it stands.
+    void endHere(char* p)
+    {
+        m_end = p;
+        m_source = nullptr;
+    }
+
+    bool atEnd()
+    {
+        if (m_pos == m_end && !refill())
+            return true;
+        if (*m_pos != kEndOfFileMark)
+            return false;
+        endHere(m_pos);
+        return true;
+    }
+
+    AnsiString finishText(char* start, char* out, char* lineEnd)
+    {
+        m_pos = lineEnd;
+        skipLineEnd();
+        const qsizetype length = out - start;
+        if (length == 0)
+            return {};
+        *out = '\0'; // over the line end, or into the buffer's own terminator
+        return slice(start, length);
+    }
+
+    // A text sharing the file buffer. Each slice owns one reference to the buffer; the references are
+    // taken in batches and the unused rest is given back when reading ends.
+    AnsiString slice(char* start, qsizetype length)
+    {
+        if (m_reservedRefs == 0) {
+            m_buffer->ref_.fetchAndAddRelaxed(kRefBatch);
+            m_reservedRefs = kRefBatch;
+        }
+        --m_reservedRefs;
+        return QByteArray(QByteArray::DataPointer(m_buffer, start, length));
+    }
+
+    // The common line: an optional minus, up to nine digits, CR LF. Anything else takes the general way.
+    bool readPlainNumberLine(qint32& value)
+    {
+        const char* p = m_pos;
+        const char* const end = m_end;
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        const char* const digits = p;
+        qint32 magnitude = 0;
+        while (p < end && p - digits < 9 && static_cast<unsigned char>(*p - '0') < 10)
+            magnitude = magnitude * 10 + (*p++ - '0');
+        if (p == digits || end - p < 2 || p[0] != '\r' || p[1] != '\n')
+            return false;
+        value = negative ? -magnitude : magnitude;
+        m_pos = const_cast<char*>(p) + 2;
+        return true;
+    }
 
     static bool parse(const char* p, const char* end, qint32& value)
     {
@@ -116,30 +269,21 @@ private:
         return true;
     }
 
-    static AnsiString unescapeAndUnscramble(const char* begin, const char* end)
-    {
-        AnsiString text(end - begin, Qt::Uninitialized);
-        char* out = text.data();
-        for (const char* p = begin; p < end; ++p) {
-            char c = *p;
-            if (c == kEscape && p + 1 < end && needsEscape(static_cast<char>(p[1] ^ kEscapeFlip)))
-                c = static_cast<char>(*++p ^ kEscapeFlip);
-            *out++ = static_cast<char>(static_cast<quint8>(c) + Install::TextShift);
-        }
-        text.truncate(out - text.data());
-        return text;
-    }
-
     void skipLineEnd()
     {
-        if (m_pos < m_end && *m_pos == '\r')
+        if (!atEnd() && *m_pos == '\r')
             ++m_pos;
-        if (m_pos < m_end && *m_pos == '\n')
+        if (!atEnd() && *m_pos == '\n')
             ++m_pos;
     }
 
-    const char* m_pos;
-    const char* m_end;
+    QIODevice* m_source = nullptr;
+    QTypedArrayData<char>* m_buffer = nullptr;
+    int m_reservedRefs = 0;
+    bool m_failed = false;
+    char* m_pos = nullptr;
+    char* m_end = nullptr;
+    char* m_capacityEnd = nullptr;
 };
 
 // A stored picture name reduced to a bare name in the question file's folder; nothing that could name
@@ -187,6 +331,22 @@ void emptyTest(TTest& test)
     test.Caption.clear();
     test.Description.clear();
     test.Questions.clear();
+}
+
+bool parseInto(QByteArray& buffer, qsizetype loaded, QIODevice* source, const AnsiString& pictureFolder, TTest& test)
+{
+    TTestQuestions questions;
+    bool ok = false;
+    {
+        LineReader reader(buffer, loaded, source);
+        ok = parseQuestions(reader, pictureFolder, questions) && !reader.failed();
+    }
+    if (!ok) {
+        emptyTest(test);
+        return false;
+    }
+    test.Questions = std::move(questions);
+    return true;
 }
 
 } // namespace
@@ -240,16 +400,9 @@ void WriteQuestionFile(const QString& path, const TTest& test)
     SaveFileAtomically(path, QuestionFileBytes(test));
 }
 
-bool ParseQuestionFile(const char* data, qsizetype size, const AnsiString& pictureFolder, TTest& test)
+bool ParseQuestionFile(QByteArray content, const AnsiString& pictureFolder, TTest& test)
 {
-    LineReader reader(data, size);
-    TTestQuestions questions;
-    if (!parseQuestions(reader, pictureFolder, questions)) {
-        emptyTest(test);
-        return false;
-    }
-    test.Questions = std::move(questions);
-    return true;
+    return parseInto(content, content.size(), nullptr, pictureFolder, test);
 }
 
 bool ReadQuestionFile(const QString& path, TTest& test)
@@ -258,15 +411,12 @@ bool ReadQuestionFile(const QString& path, TTest& test)
     if (!info.exists())
         return false;
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         emptyTest(test);
         return false;
     }
     const AnsiString folder = ToCp1251(path.left(path.lastIndexOf(u'/') + 1));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        emptyTest(test);
-        return false;
-    }
-    return ParseQuestionFile(content.constData(), content.size(), folder, test);
+    // Room for the whole file; the reader fills it chunk by chunk as it decodes.
+    QByteArray buffer(file.size(), Qt::Uninitialized);
+    return parseInto(buffer, 0, &file, folder, test);
 }

@@ -23,5 +23,5 @@ void WriteQuestionFile(const QString& path, const TTest& test);
 // folder under their bare names.
 bool ReadQuestionFile(const QString& path, TTest& test);
 
-// The reading rules over bytes in memory; pictureFolder is put in front of every picture name.
-bool ParseQuestionFile(const char* data, qsizetype size, const AnsiString& pictureFolder, TTest& test);
+// The reading rules over a file's bytes in memory; pictureFolder is put in front of every picture name.
+bool ParseQuestionFile(QByteArray content, const AnsiString& pictureFolder, TTest& test);

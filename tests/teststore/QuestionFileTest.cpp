@@ -237,11 +237,11 @@ TEST_F(QuestionFileTest, EveryCutOfAFileReadsWithoutHarm)
     for (qsizetype len = 0; len <= whole.size(); ++len) {
         TTest t;
         // A cut inside a number gives a shorter number; any outcome but a crash or an overrun is fine.
-        ParseQuestionFile(whole.constData(), len, folder(), t);
+        ParseQuestionFile(whole.left(len), folder(), t);
         EXPECT_LE(t.Questions.size(), 2);
     }
     TTest t;
-    EXPECT_TRUE(ParseQuestionFile(whole.constData(), whole.size(), folder(), t));
+    EXPECT_TRUE(ParseQuestionFile(whole, folder(), t));
 }
 
 TEST_F(QuestionFileTest, RandomBytesNeverBreakTheReader)
@@ -254,7 +254,7 @@ TEST_F(QuestionFileTest, RandomBytesNeverBreakTheReader)
         if (round % 3 == 0)
             junk.prepend("3\r\n");
         TTest t;
-        ParseQuestionFile(junk.constData(), junk.size(), folder(), t);
+        ParseQuestionFile(junk, folder(), t);
         EXPECT_LE(t.Questions.size(), 65535);
     }
 }
@@ -326,4 +326,66 @@ TEST_F(QuestionFileTest, TestLargerThanTheFileCanCountIsRefused)
     EXPECT_THROW(QuestionFileBytes(t), VelmError);
     t.Questions.resize(65535);
     EXPECT_NO_THROW(QuestionFileBytes(t));
+}
+
+TEST_F(QuestionFileTest, AwkwardBytesAtEveryPlaceOfALongText)
+{
+    // Long texts are decoded eight bytes at a time: put each awkward byte at every offset.
+    const char awkward[] = {'\r' + Install::TextShift,
+                            '\n' + Install::TextShift,
+                            0x1A + Install::TextShift,
+                            0x10 + Install::TextShift,
+                            0x01,
+                            '\x1F'};
+    TTest t;
+    for (const char c : awkward) {
+        for (int at = 0; at < 24; ++at) {
+            TTestQuestion q;
+            q.Question = QByteArray(24, 'a');
+            q.Question[at] = c;
+            q.Answers = {{QByteArray(at, '\xE0') + c, 1}};
+            t.Questions.append(q);
+        }
+    }
+    EXPECT_EQ(roundTrip(t).Questions, t.Questions);
+}
+
+TEST_F(QuestionFileTest, TextsReadStayValidAndIndependent)
+{
+    WriteQuestionFile(path(), sampleTest());
+    AnsiString kept;
+    {
+        TTest t;
+        ASSERT_TRUE(ReadQuestionFile(path(), t));
+        kept = t.Questions[0].Answers[0].Text;
+        t.Questions[0].Question[0] = 'X'; // a change to one text leaves the others alone
+        EXPECT_EQ(t.Questions[1].Question, QByteArray("2+2?"));
+        EXPECT_EQ(t.Questions[0].Answers[0].Text, Cp("Москва¤столица России"));
+        EXPECT_EQ(qstrlen(t.Questions[1].Answers[0].Text.constData()), 1u); // each text ends in a zero byte
+    }
+    EXPECT_EQ(kept, Cp("Москва¤столица России"));
+    kept.append("!");
+    EXPECT_TRUE(kept.endsWith('!'));
+}
+
+TEST_F(QuestionFileTest, LargeFileReadInChunksGivesEveryQuestion)
+{
+    // Bigger than one read chunk, so lines cross chunk borders; then the same with LF-only line ends.
+    TTest t;
+    for (int i = 0; i < 20000; ++i) {
+        TTestQuestion q;
+        q.Question = "question " + QByteArray::number(i);
+        q.Priority = static_cast<qint16>(i % 10 + 1);
+        q.TimeLimit = i;
+        q.Answers = {{"a" + QByteArray::number(i), static_cast<qint16>(-i % 11)}};
+        t.Questions.append(q);
+    }
+    const TTest back = roundTrip(t);
+    EXPECT_EQ(back.Questions, t.Questions);
+    QByteArray lfOnly = QuestionFileBytes(t);
+    lfOnly.replace("\r\n", "\n");
+    WriteFileBytes(path(), lfOnly);
+    TTest lf;
+    ASSERT_TRUE(ReadQuestionFile(path(), lf));
+    EXPECT_EQ(lf.Questions, t.Questions);
 }

@@ -9,7 +9,9 @@
 //  Judging.h         how answers become points and an outcome
 //  InstallSettings.h the values one installation shares (archive password, text shift, mask, ...)
 //  Statistics.h      the scrambled statistics file: one record per test run
+//  AccessPassword.h  the editor's access password in the machine-wide store
 
+#include "AccessPassword.h"
 #include "InstallSettings.h"
 #include "Judging.h"
 #include "Options.h"

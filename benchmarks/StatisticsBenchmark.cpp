@@ -57,6 +57,8 @@ public:
         return r;
     }
 
+    int count() const { return m_count; }
+
 private:
     QRandomGenerator m_random{20241}; // the same file every run
     int m_count = 0;
@@ -116,12 +118,16 @@ double appendSeconds(RecordMaker& maker)
     return median(times);
 }
 
-void reportAppend(const char* label, RecordMaker& maker, const QString& path)
+// The median of 101 appends starting at the file's present size, next to cat of the file.
+double reportAppend(RecordMaker& maker, const QString& path)
 {
+    const int records = maker.count();
+    const qint64 bytes = QFileInfo(path).size();
     const double append = appendSeconds(maker);
     const double cat = catSeconds(path);
-    std::printf("append one record, %s (%lld bytes): %8.1f us   cat: %8.1f us   append/cat: %.4f\n", label,
-                static_cast<long long>(QFileInfo(path).size()), append * 1e6, cat * 1e6, append / cat);
+    std::printf("append one record to %6d records (%8lld bytes): %6.1f us   cat: %8.1f us   append/cat: %.4f\n",
+                records, static_cast<long long>(bytes), append * 1e6, cat * 1e6, append / cat);
+    return append;
 }
 
 // The bytes the records hold: the list itself and every text allocation once (shared texts count once).
@@ -189,16 +195,15 @@ int main(int argc, char** argv)
 
     for (int i = 0; i < 1000; ++i)
         AppendStatistic(kFileName, maker.next());
-    const double appendAt1k = appendSeconds(maker);
-    reportAppend("file of   1 000 records", maker, path);
+    const double appendAt1k = reportAppend(maker, path);
 
+    const int more = 100000 - maker.count();
     const double grow = seconds([&] {
-        for (int i = 0; i < 98798; ++i)
+        for (int i = 0; i < more; ++i)
             AppendStatistic(kFileName, maker.next());
     });
-    std::printf("98 798 more appends: %.2f s, %.1f us each\n", grow, grow / 98798 * 1e6);
-    const double appendAt100k = appendSeconds(maker);
-    reportAppend("file of 100 000 records", maker, path);
+    std::printf("%d more appends: %.2f s, %.1f us each (making the records included)\n", more, grow, grow / more * 1e6);
+    const double appendAt100k = reportAppend(maker, path);
     std::printf("append at 100 000 records / append at 1 000 records: %.2f\n", appendAt100k / appendAt1k);
 
     // Each read fills a fresh list; freeing it is left out of the time.

@@ -8,11 +8,15 @@
 //  Options.h         the global testing options of Tests.ini
 //  Judging.h         how answers become points and an outcome
 //  InstallSettings.h the values one installation shares (archive password, text shift, mask, ...)
+//  Statistics.h      the scrambled statistics file: one record per test run
+//  AccessPassword.h  the editor's access password in the machine-wide store
 
+#include "AccessPassword.h"
 #include "InstallSettings.h"
 #include "Judging.h"
 #include "Options.h"
 #include "QuestionFile.h"
+#include "Statistics.h"
 #include "TestModel.h"
 #include "TextUtils.h"
 #include "VelmError.h"

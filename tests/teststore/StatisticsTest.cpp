@@ -1,0 +1,407 @@
+#include "Statistics.h"
+#include "InstallSettings.h"
+#include "TextUtils.h"
+#include "VelmError.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+void PrintTo(const TSingleRecord& r, std::ostream* os)
+{
+    *os << "{" << r.Interrupted;
+    for (const AnsiString* text :
+         {&r.FullName, &r.Group, &r.TestCaption, &r.StartedAt, &r.Elapsed, &r.QuestionCount, &r.Score})
+        *os << ", \"" << FromCp1251(*text).toStdString() << "\"";
+    *os << "}";
+}
+
+namespace {
+
+const AnsiString kFileName = "Statistic.dat";
+
+QByteArray masked(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = static_cast<char>(c ^ Install::StatisticsMask);
+    return bytes;
+}
+
+TSingleRecord sampleRecord(int i, bool interrupted = false)
+{
+    TSingleRecord r;
+    r.Interrupted = interrupted;
+    r.FullName = Cp("Иванов Иван Иванович ") + QByteArray::number(i);
+    r.Group = Cp("ПИ-21");
+    r.TestCaption = Cp("Основы информатики");
+    r.StartedAt = "19.12.2004 15:30:00";
+    r.Elapsed = Cp("3 мин. 7 сек.");
+    r.QuestionCount = QByteArray::number(10 + i);
+    r.Score = Cp("350 из 500");
+    return r;
+}
+
+// The record as ReadStatistic gives it back.
+TSingleRecord asRead(TSingleRecord r)
+{
+    if (r.Interrupted)
+        r.QuestionCount += Cp(" (тест был прерван)");
+    return r;
+}
+
+QString errorOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const VelmError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Whether the kernel lists the process as waiting for an flock.
+bool waitsForFlock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pidField = ' ' + QByteArray::number(pid) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("-> FLOCK") && line.contains(pidField))
+            return true;
+    return false;
+}
+
+class StatisticsTest : public ProgramFolderTest
+{
+protected:
+    // Starts the helper that appends records the way a second kiosk does.
+    std::unique_ptr<QProcess> startAppender(const char* tag, int count, const QString& goFile)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(VELM_STATISTICS_APPENDER),
+                 {programFolder(), QString::fromLatin1(tag), QString::number(count), goFile});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+
+    static void expectFinishedWell(QProcess& p)
+    {
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+
+    QString path() const { return pathInProgramFolder(QStringLiteral("Statistic.dat")); }
+
+    TStatistic read() const
+    {
+        TStatistic records;
+        ReadStatistic(kFileName, records);
+        return records;
+    }
+
+    void appendSamples(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AppendStatistic(kFileName, sampleRecord(i, i % 2 == 1));
+    }
+};
+
+} // namespace
+
+TEST_F(StatisticsTest, MissingFileReadsAsNoRecordsAndAppendCreatesIt)
+{
+    TStatistic records{sampleRecord(0)};
+    ReadStatistic(kFileName, records);
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    AppendStatistic(kFileName, sampleRecord(1));
+    EXPECT_EQ(read(), TStatistic{sampleRecord(1)});
+}
+
+TEST_F(StatisticsTest, ClearedFileIsEmptyAndTakesTheNextRecord)
+{
+    ClearStatistic(kFileName); // a missing file is created empty
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    appendSamples(3);
+    ClearStatistic(kFileName);
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+    EXPECT_TRUE(read().isEmpty());
+    AppendStatistic(kFileName, sampleRecord(7));
+    EXPECT_EQ(read(), TStatistic{sampleRecord(7)});
+}
+
+TEST_F(StatisticsTest, InterruptedRecordsReadWithTheSuffix)
+{
+    AppendStatistic(kFileName, sampleRecord(0, true));
+    AppendStatistic(kFileName, sampleRecord(1, false));
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].Interrupted);
+    EXPECT_EQ(records[0].QuestionCount, Cp("10 (тест был прерван)"));
+    EXPECT_FALSE(records[1].Interrupted);
+    EXPECT_EQ(records[1].QuestionCount, "11");
+}
+
+TEST_F(StatisticsTest, AppendLeavesEarlierRecordsByteForByte)
+{
+    appendSamples(4);
+    const QByteArray before = ReadFileBytes(path());
+    AppendStatistic(kFileName, sampleRecord(99));
+    const QByteArray after = ReadFileBytes(path());
+    EXPECT_TRUE(after.startsWith(before));
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records.last(), sampleRecord(99));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(records[i], asRead(sampleRecord(i, i % 2 == 1)));
+}
+
+TEST_F(StatisticsTest, StoredBytesOfAKnownRecord)
+{
+    TSingleRecord r;
+    r.Interrupted = true;
+    r.FullName = Cp("Петров");
+    r.Group = "7A";
+    r.TestCaption = Cp("Тест");
+    r.StartedAt = "01.02.2003 04:05:06";
+    r.Elapsed = Cp("0 мин. 5 сек.");
+    r.QuestionCount = "3";
+    r.Score = Cp("12 из 500");
+    AppendStatistic(kFileName, r);
+
+    const QByteArray plain =
+        Cp("1\r\nПетров\r\n7A\r\nТест\r\n01.02.2003 04:05:06\r\n0 мин. 5 сек.\r\n3\r\n12 из 500\r\n");
+    const QByteArray stored = ReadFileBytes(path());
+    ASSERT_EQ(stored.size(), plain.size());
+    // The mask is part of the file format: "1\r\n" is stored as 96 AA AD.
+    EXPECT_EQ(stored.left(3), QByteArray::fromHex("96aaad"));
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(static_cast<quint8>(stored[i] ^ plain[i]), Install::StatisticsMask) << "byte " << i;
+}
+
+TEST_F(StatisticsTest, LineBreaksInsideFieldsBecomeBlanks)
+{
+    TSingleRecord r = sampleRecord(0);
+    r.FullName = Cp("Иванов\r\nИван");
+    r.Group = "a\rb\nc";
+    AppendStatistic(kFileName, r);
+    AppendStatistic(kFileName, sampleRecord(1));
+
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].FullName, Cp("Иванов  Иван"));
+    EXPECT_EQ(records[0].Group, "a b c");
+    EXPECT_EQ(records[0].Score, sampleRecord(0).Score);
+    EXPECT_EQ(records[1], sampleRecord(1));
+}
+
+TEST_F(StatisticsTest, ShortAndOddFilesRead)
+{
+    struct Case
+    {
+        const char* name;
+        const char* plain;
+        QList<QList<const char*>> records; // Interrupted as "1"/"0", then the seven texts as read
+    };
+    const QList<Case> cases = {
+        {"last record lacking lines",
+         "0\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n1\r\nName\r\nGroup",
+         {{"0", "a", "b", "c", "d", "e", "f", "g"}, {"1", "Name", "Group", "", "", "", " (тест был прерван)", ""}}},
+        {"last line without its line end",
+         "0\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng",
+         {{"0", "a", "b", "c", "d", "e", "f", "g"}}},
+        {"only a flag", "1", {{"1", "", "", "", "", "", " (тест был прерван)", ""}}},
+        {"a flag other than 1 is false", "2\r\nx\r\n", {{"0", "x", "", "", "", "", "", ""}}},
+        {"lone LF and lone CR end lines too", "0\na\rb\r\nc\n\nd\re\nf\r", {{"0", "a", "b", "c", "", "d", "e", "f"}}},
+        {"an empty line after a record starts another",
+         "0\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n\r\n",
+         {{"0", "a", "b", "c", "d", "e", "f", "g"}, {"0", "", "", "", "", "", "", ""}}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path(), masked(Cp(c.plain)));
+        TStatistic expected;
+        for (const auto& lines : c.records) {
+            TSingleRecord r;
+            r.Interrupted = QByteArray(lines[0]) == "1";
+            r.FullName = Cp(lines[1]);
+            r.Group = Cp(lines[2]);
+            r.TestCaption = Cp(lines[3]);
+            r.StartedAt = Cp(lines[4]);
+            r.Elapsed = Cp(lines[5]);
+            r.QuestionCount = Cp(lines[6]);
+            r.Score = Cp(lines[7]);
+            expected.append(r);
+        }
+        EXPECT_EQ(read(), expected) << c.name;
+    }
+}
+
+// Files are read in blocks; a line, or the CR LF that ends it, may be cut at any block boundary.
+TEST_F(StatisticsTest, LinesCutByReadBlocksReadWhole)
+{
+    for (const qsizetype block : {4096, 65536, 262144, 1048576}) {
+        for (const qsizetype shift : {-2, -1, 0, 1}) {
+            ClearStatistic(kFileName);
+            TSingleRecord big = sampleRecord(0);
+            // "0\r\n" and then the name: its CR falls at block + shift.
+            big.FullName = AnsiString(block + shift - 3, 'x');
+            AppendStatistic(kFileName, big);
+            AppendStatistic(kFileName, sampleRecord(1, true));
+            EXPECT_EQ(read(), (TStatistic{big, asRead(sampleRecord(1, true))})) << block << " " << shift;
+        }
+    }
+}
+
+TEST_F(StatisticsTest, FailedAppendOnAFullDiskKeepsEarlierRecords)
+{
+    appendSamples(3);
+    const QByteArray before = ReadFileBytes(path());
+    QString error;
+    {
+        const DiskFullGuard guard(before.size() + 20); // room for a part of the record only
+        error = errorOf([] { AppendStatistic(kFileName, sampleRecord(3)); });
+    }
+    EXPECT_TRUE(error.contains(path())) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(path()), before);
+
+    AppendStatistic(kFileName, sampleRecord(4));
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records.last(), sampleRecord(4));
+}
+
+TEST_F(StatisticsTest, ReadOnlyFileIsNeitherAppendedToNorCleared)
+{
+    appendSamples(2);
+    const QByteArray before = ReadFileBytes(path());
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    for (const auto& operation : QList<std::function<void()>>{[] { AppendStatistic(kFileName, sampleRecord(2)); },
+                                                              [] { ClearStatistic(kFileName); }}) {
+        const QString error = errorOf(operation);
+        EXPECT_TRUE(error.contains(path())) << error.toStdString();
+    }
+    EXPECT_EQ(ReadFileBytes(path()), before);
+    EXPECT_EQ(read().size(), 2);
+}
+
+TEST_F(StatisticsTest, UnreadableFileRaisesNamingIt)
+{
+    ASSERT_TRUE(QDir().mkdir(path())); // a folder where the file should be
+    TStatistic records;
+    const QString error = errorOf([&] { ReadStatistic(kFileName, records); });
+    EXPECT_TRUE(error.contains(path())) << error.toStdString();
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_TRUE(errorOf([] { AppendStatistic(kFileName, sampleRecord(0)); }).contains(path()));
+}
+
+TEST_F(StatisticsTest, WorkingCopyRoundTrip)
+{
+    const QString copy = WorkingFolderPath() + QStringLiteral("Unxored");
+    WriteFileBytes(copy, "stale copy of another file");
+    EXPECT_EQ(UnscrambleStatistics(path()), copy);
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "a missing file leaves no working copy";
+    ScrambleStatistics(path());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    appendSamples(2);
+    const QByteArray stored = ReadFileBytes(path());
+    ASSERT_EQ(UnscrambleStatistics(path()), copy);
+    EXPECT_EQ(ReadFileBytes(copy), masked(stored));
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    QFile edit(copy);
+    ASSERT_TRUE(edit.open(QIODevice::Append));
+    edit.write(Cp("0\r\nСидоров\r\nG\r\nT\r\nS\r\nE\r\n5\r\n1 из 5\r\n"));
+    edit.close();
+    ScrambleStatistics(path());
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[2].FullName, Cp("Сидоров"));
+    EXPECT_EQ(records[2].Score, Cp("1 из 5"));
+    EXPECT_TRUE(ReadFileBytes(path()).startsWith(stored));
+    QFile::remove(copy);
+}
+
+// Two kiosks of one installation append at the same time.
+TEST_F(StatisticsTest, TwoProcessesAppendingAtOnceLoseNoRecord)
+{
+    constexpr int kEach = 500;
+    const QString go = pathInProgramFolder(QStringLiteral("go"));
+    auto a = startAppender("A", kEach, go);
+    auto b = startAppender("B", kEach, go);
+    WriteFileBytes(go, {}); // both start appending now
+    expectFinishedWell(*a);
+    expectFinishedWell(*b);
+
+    const TStatistic records = read();
+    EXPECT_EQ(records.size(), 2 * kEach);
+    std::set<std::pair<AnsiString, int>> seen;
+    for (const TSingleRecord& r : records) {
+        const int i = r.Score.toInt();
+        TSingleRecord expected;
+        expected.Interrupted = i % 3 == 0;
+        expected.FullName = r.Group == "A" ? Cp("Участник А") : Cp("Участник Б");
+        expected.Group = r.Group;
+        expected.TestCaption = Cp("Тест одновременной записи");
+        expected.StartedAt = "01.09.2024 08:00:00";
+        expected.Elapsed = Cp("1 мин. 2 сек.");
+        expected.QuestionCount = QByteArray::number(i * 7) + (expected.Interrupted ? Cp(" (тест был прерван)") : "");
+        expected.Score = QByteArray::number(i);
+        EXPECT_EQ(r, expected);
+        EXPECT_TRUE(seen.insert({r.Group, i}).second) << "twice: " << r.Group.constData() << " " << i;
+    }
+    for (const char* tag : {"A", "B"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(seen.count({AnsiString(tag), i})) << "lost: " << tag << " " << i;
+}
+
+// An append waits while another program holds the file; when the file was replaced meanwhile (a working copy
+// written back), the record goes into the new file, not into the one that is gone.
+TEST_F(StatisticsTest, AppendWaitsForTheLockAndFollowsAReplacedFile)
+{
+    appendSamples(1);
+    const qint64 sizeBefore = QFileInfo(path()).size();
+    const QByteArray native = QFile::encodeName(path());
+    const int holder = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const QString go = pathInProgramFolder(QStringLiteral("go"));
+    WriteFileBytes(go, {});
+    auto appender = startAppender("A", 1, go);
+    for (int i = 0; i < 20000 && !waitsForFlock(appender->processId()); ++i)
+        QThread::usleep(500);
+    EXPECT_TRUE(waitsForFlock(appender->processId()));
+    // (ReadStatistic here would wait for the lock this process holds itself.)
+    EXPECT_EQ(QFileInfo(path()).size(), sizeBefore) << "appended past the lock";
+
+    const QString replacement = pathInProgramFolder(QStringLiteral("new.dat"));
+    WriteFileBytes(replacement, masked(Cp("0\r\nНовый\r\n\r\n\r\n\r\n\r\n\r\n\r\n")));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), native.constData()), 0);
+    ::close(holder);
+    expectFinishedWell(*appender);
+
+    const TStatistic records = read();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].FullName, Cp("Новый"));
+    EXPECT_EQ(records[1].Group, "A");
+}

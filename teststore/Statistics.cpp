@@ -1,0 +1,445 @@
+#include "Statistics.h"
+
+#include "AtomicFile.h"
+#include "Folders.h"
+#include "InstallSettings.h"
+#include "TextUtils.h"
+#include "VelmError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kBlockSize = 256 * 1024;
+constexpr int kLinesPerRecord = 8;
+
+// The seven text lines after the Interrupted line, in file order.
+constexpr AnsiString TSingleRecord::*kTextFields[kLinesPerRecord - 1] = {
+    &TSingleRecord::FullName, &TSingleRecord::Group,         &TSingleRecord::TestCaption, &TSingleRecord::StartedAt,
+    &TSingleRecord::Elapsed,  &TSingleRecord::QuestionCount, &TSingleRecord::Score,
+};
+
+const AnsiString& interruptedSuffix()
+{
+    static const AnsiString suffix = ToCp1251(QStringLiteral(" (тест был прерван)"));
+    return suffix;
+}
+
+QString errnoText(int error)
+{
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+        return QStringLiteral("недостаточно места на диске");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void failWrite(const QString& path, const QString& reason)
+{
+    throw VelmError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, reason));
+}
+
+[[noreturn]] void failRead(const QString& path, const QString& reason)
+{
+    throw VelmError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, reason));
+}
+
+constexpr quint64 kOnes = 0x0101010101010101ull;
+
+// Eight bytes at a time: the whole file passes through here.
+void maskInPlace(char* data, qsizetype size)
+{
+    const quint64 mask = kOnes * Install::StatisticsMask;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        word ^= mask;
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        data[i] = static_cast<char>(data[i] ^ Install::StatisticsMask);
+}
+
+// The first CR or LF in [p, end), or end. Looks at eight bytes at a time: a byte equal to CR or LF turns
+// into a zero byte after the XOR, and the lowest zero byte of a word is found exactly.
+const char* findLineEnd(const char* p, const char* end)
+{
+    constexpr quint64 high = kOnes * 0x80;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        const quint64 lf = word ^ (kOnes * '\n');
+        const quint64 cr = word ^ (kOnes * '\r');
+        const quint64 found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & high;
+        if (found != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + std::countr_zero(found) / 8;
+            break; // elsewhere the byte loop below finds it
+        }
+    }
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
+// A line break inside a field would shift every later line into the wrong field.
+void appendLine(QByteArray& out, const AnsiString& text)
+{
+    const qsizetype start = out.size();
+    out += text;
+    for (qsizetype i = start; i < out.size(); ++i)
+        if (out.at(i) == '\r' || out.at(i) == '\n')
+            out[i] = ' ';
+    out += "\r\n";
+}
+
+QByteArray storedRecord(const TSingleRecord& record)
+{
+    QByteArray out;
+    out.reserve(64 + record.FullName.size() + record.Group.size() + record.TestCaption.size() +
+                record.StartedAt.size() + record.Elapsed.size() + record.QuestionCount.size() + record.Score.size());
+    out += record.Interrupted ? "1\r\n" : "0\r\n";
+    for (const auto field : kTextFields)
+        appendLine(out, record.*field);
+    maskInPlace(out.data(), out.size());
+    return out;
+}
+
+// The statistics file held open under an flock. An exclusive holder may replace the file by a new one
+// (ScrambleStatistics); whoever waited on the old one then finds the path moved on and opens it again,
+// so no append ever lands in a file that is already gone.
+class LockedFile
+{
+public:
+    LockedFile(const QString& path, int flags, int lockMode) : m_path(path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        for (;;) {
+            m_fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+            if (m_fd < 0) {
+                m_error = errno;
+                return;
+            }
+            int rc;
+            do
+                rc = ::flock(m_fd, lockMode);
+            while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                m_error = errno;
+                closeFile();
+                return;
+            }
+            if (lockMode == LOCK_SH || stillAtPath(native))
+                return;
+            closeFile();
+        }
+    }
+    ~LockedFile() { closeFile(); } // closing releases the lock
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The errno of a failed open or lock.
+    int error() const { return m_error; }
+
+    // The size of the file; raises unless it may be written. A file without any write bit counts as read-only,
+    // for root too.
+    off_t requireWritable() const
+    {
+        struct stat info
+        {};
+        if (::fstat(m_fd, &info) != 0)
+            failWrite(m_path, errnoText(errno));
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            failWrite(m_path, QStringLiteral("файл доступен только для чтения"));
+        return info.st_size;
+    }
+
+private:
+    bool stillAtPath(const QByteArray& native) const
+    {
+        struct stat opened
+        {};
+        struct stat current
+        {};
+        return ::fstat(m_fd, &opened) == 0 && ::stat(native.constData(), &current) == 0 &&
+               opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+    }
+
+    void closeFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Reads up to size bytes; -1 with errno on failure, 0 at the end.
+ssize_t readSome(int fd, char* data, qsizetype size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, data, static_cast<size_t>(size));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Splits the plain form into records as it streams by. A line ends at CR LF, at a lone LF or at a lone CR;
+// a record starts wherever bytes are left after the previous one.
+class RecordParser
+{
+public:
+    explicit RecordParser(TStatistic& out) : m_out(out) {}
+
+    void feed(const char* data, qsizetype size)
+    {
+        const char* p = data;
+        const char* const end = data + size;
+        if (m_skipLf && p < end) {
+            m_skipLf = false;
+            if (*p == '\n')
+                ++p;
+        }
+        while (p < end) {
+            const char* const lineEnd = findLineEnd(p, end);
+            if (lineEnd == end) {
+                m_partial.append(p, end - p);
+                m_lineOpen = true;
+                return;
+            }
+            endLine(p, lineEnd);
+            p = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (p == end)
+                    m_skipLf = true;
+                else if (*p == '\n')
+                    ++p;
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (m_lineOpen)
+            endLine(nullptr, nullptr);
+        if (m_line > 0)
+            endRecord();
+    }
+
+private:
+    void endLine(const char* begin, const char* end)
+    {
+        if (m_lineOpen) {
+            if (begin != end)
+                m_partial.append(begin, end - begin);
+            begin = m_partial.constData();
+            end = begin + m_partial.size();
+        }
+        if (m_line == 0) {
+            m_current = &m_out.emplaceBack();
+            m_current->Interrupted = end - begin == 1 && *begin == '1';
+        } else {
+            setField(m_line - 1, begin, end - begin);
+        }
+        if (m_lineOpen) {
+            m_partial.clear();
+            m_lineOpen = false;
+        }
+        if (++m_line == kLinesPerRecord)
+            endRecord();
+    }
+
+    // Group, caption and question count mostly repeat those of the record before: such a text shares its
+    // copy, which saves many of the allocations of a large file.
+    void setField(int field, const char* text, qsizetype size)
+    {
+        const bool suffixed = field == kQuestionCountField && m_current->Interrupted;
+        static const AnsiString none;
+        const AnsiString& suffix = suffixed ? interruptedSuffix() : none;
+        AnsiString& target = m_current->*kTextFields[field];
+        if (m_out.size() > 1) {
+            const AnsiString& before = m_out.at(m_out.size() - 2).*kTextFields[field];
+            if (before.size() == size + suffix.size() && std::memcmp(before.constData(), text, size_t(size)) == 0 &&
+                std::memcmp(before.constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
+                target = before;
+                return;
+            }
+        }
+        if (size + suffix.size() == 0)
+            return;
+        target = AnsiString(size + suffix.size(), Qt::Uninitialized);
+        std::memcpy(target.data(), text, size_t(size));
+        std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
+    }
+
+    void endRecord()
+    {
+        // A record cut short before its question count still says it was interrupted.
+        if (m_current->Interrupted && m_line <= kQuestionCountField + 1)
+            m_current->QuestionCount = interruptedSuffix();
+        m_current = nullptr;
+        m_line = 0;
+    }
+
+    static constexpr int kQuestionCountField = 5; // index in kTextFields
+
+    TStatistic& m_out;
+    TSingleRecord* m_current = nullptr; // the last record of m_out while its lines come in
+    int m_line = 0;                     // lines of the current record read so far
+    AnsiString m_partial;               // the start of a line cut by the end of a block
+    bool m_lineOpen = false;            // m_partial holds the start of the current line
+    bool m_skipLf = false;              // the last block ended in CR: an LF right after it belongs to that line end
+};
+
+QString workingCopyPath()
+{
+    return WorkingFolderPath() + QStringLiteral("Unxored");
+}
+
+// Streams the file through the mask into the device; raises naming the source on a read failure.
+bool copyMasked(int fd, const QString& sourcePath, QIODevice& target)
+{
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readSome(fd, block.data(), block.size());
+        if (n < 0)
+            failRead(sourcePath, errnoText(errno));
+        if (n == 0)
+            return true;
+        maskInPlace(block.data(), n);
+        if (target.write(block.constData(), n) != n)
+            return false;
+    }
+}
+
+} // namespace
+
+QString StatisticsFilePath(const AnsiString& fileName)
+{
+    return ProgramFolder() + FromCp1251(fileName);
+}
+
+void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record)
+{
+    const QString path = StatisticsFilePath(fileName);
+    const QByteArray bytes = storedRecord(record);
+    const LockedFile file(path, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX);
+    if (!file.isOpen())
+        failWrite(path, errnoText(file.error()));
+    const off_t oldSize = file.requireWritable();
+    if (!writeAll(file.fd(), bytes.constData(), bytes.size())) {
+        const int error = errno;
+        // Whatever part of the record got in goes again: the earlier records stay exactly as they were.
+        while (::ftruncate(file.fd(), oldSize) != 0 && errno == EINTR) {
+        }
+        failWrite(path, errnoText(error));
+    }
+}
+
+void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
+{
+    statistic.clear();
+    const QString path = StatisticsFilePath(fileName);
+    const LockedFile file(path, O_RDONLY, LOCK_SH);
+    if (!file.isOpen()) {
+        if (file.error() == ENOENT)
+            return;
+        failRead(path, errnoText(file.error()));
+    }
+    RecordParser parser(statistic);
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readSome(file.fd(), block.data(), block.size());
+        if (n < 0) {
+            const int error = errno;
+            parser.finish();
+            failRead(path, errnoText(error));
+        }
+        if (n == 0)
+            break;
+        maskInPlace(block.data(), n);
+        parser.feed(block.constData(), n);
+    }
+    parser.finish();
+}
+
+void ClearStatistic(const AnsiString& fileName)
+{
+    const QString path = StatisticsFilePath(fileName);
+    // Emptied in place under the lock, so an append waiting for it lands in the emptied file.
+    const LockedFile file(path, O_WRONLY | O_CREAT, LOCK_EX);
+    if (!file.isOpen())
+        failWrite(path, errnoText(file.error()));
+    file.requireWritable();
+    int rc;
+    do
+        rc = ::ftruncate(file.fd(), 0);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        failWrite(path, errnoText(errno));
+}
+
+QString UnscrambleStatistics(const QString& fullPath)
+{
+    const QString result = workingCopyPath();
+    const LockedFile file(fullPath, O_RDONLY, LOCK_SH);
+    if (!file.isOpen()) {
+        if (file.error() != ENOENT)
+            failRead(fullPath, errnoText(file.error()));
+        // A copy left from an earlier file must not come back as this one's.
+        if (QFileInfo::exists(result) && !QFile::remove(result))
+            failWrite(result, QStringLiteral("не удалось удалить старую копию"));
+        return result;
+    }
+    SaveFileAtomically(result, [&](QIODevice& target) { return copyMasked(file.fd(), fullPath, target); });
+    QFile::setPermissions(result, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return result;
+}
+
+void ScrambleStatistics(const QString& fullPath)
+{
+    const QString copyPath = workingCopyPath();
+    const LockedFile copy(copyPath, O_RDONLY, LOCK_SH);
+    if (!copy.isOpen()) {
+        if (copy.error() == ENOENT)
+            return;
+        failRead(copyPath, errnoText(copy.error()));
+    }
+    // Held while the file is replaced: appends wait and then go to the new file.
+    const LockedFile old(fullPath, O_RDONLY | O_CREAT, LOCK_EX);
+    if (!old.isOpen())
+        failWrite(fullPath, errnoText(old.error()));
+    SaveFileAtomically(fullPath, [&](QIODevice& target) { return copyMasked(copy.fd(), copyPath, target); });
+}

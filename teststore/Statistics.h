@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Cp1251.h"
+
+#include <QList>
+#include <QString>
+
+// The statistics file: eight lines per test run, CR LF, every byte XORed with Install::StatisticsMask.
+
+// One test run, as the test program leaves it.
+struct TSingleRecord
+{
+    bool Interrupted = false;
+    AnsiString FullName;
+    AnsiString Group;
+    AnsiString TestCaption;
+    AnsiString StartedAt;
+    AnsiString Elapsed;
+    AnsiString QuestionCount;
+    AnsiString Score;
+
+    bool operator==(const TSingleRecord&) const = default;
+};
+Q_DECLARE_TYPEINFO(TSingleRecord, Q_RELOCATABLE_TYPE);
+
+// The records in file order, oldest first.
+using TStatistic = QList<TSingleRecord>;
+
+// The program folder followed by the file name.
+QString StatisticsFilePath(const AnsiString& fileName);
+
+// Adds the record at the end of the file, creating it when missing. Costs the size of the record; several
+// programs may append at once. A CR or LF inside a field is written as a blank, so every record keeps its
+// eight lines. On failure the file holds exactly its earlier records and VelmError names it.
+void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record);
+
+// Fills the list with all records of the file; a missing file gives none. A last record lacking lines has
+// the missing fields empty. An interrupted record gets " (тест был прерван)" after its QuestionCount.
+// A failure to read raises VelmError naming the file; the list then holds the records read before it.
+void ReadStatistic(const AnsiString& fileName, TStatistic& statistic);
+
+// Leaves the file empty (created when missing); raises VelmError naming the file.
+void ClearStatistic(const AnsiString& fileName);
+
+// Writes the plain form of the file into the working copy "Unxored" of this process's private working
+// folder and returns its path. When the file is missing, no working copy is left there.
+QString UnscrambleStatistics(const QString& fullPath);
+
+// Replaces the file with the scrambled working copy, when there is one; raises VelmError naming the file.
+void ScrambleStatistics(const QString& fullPath);

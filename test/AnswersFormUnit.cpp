@@ -23,8 +23,8 @@ TfAnswers::TfAnswers(QWidget* runWindow)
     setAutoFillBackground(true);
     const QRect screen = ScreenRect();
     resize(SingleChoiceSize);
-    move(screen.left() + screen.width(), screen.top() + (screen.height() - height()) / 2);
-    m_rowLimit = ChoiceRowLimit(screen.height(), y() - screen.top(), runWindow ? runWindow->height() : 0);
+    placeWindow(screen.left() + screen.width(), screen.top() + (screen.height() - height()) / 2);
+    m_rowLimit = ChoiceRowLimit(screen.height(), WindowTop() - screen.top(), runWindow ? runWindow->height() : 0);
     placeControls();
     connect(m_frame, &TfrAnswers::AnswerChosen, this, &TfAnswers::answerChosen);
 }
@@ -64,7 +64,7 @@ void TfAnswers::SetRowLimit(int rows)
 
 int TfAnswers::ViewTop() const
 {
-    return frameGeometry().top();
+    return WindowTop();
 }
 
 int TfAnswers::ViewWidth() const

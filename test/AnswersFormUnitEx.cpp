@@ -43,8 +43,8 @@ TfAnswersEx::TfAnswersEx(QWidget* runWindow)
 
     const QRect screen = ScreenRect();
     resize(MultipleChoiceSize);
-    move(screen.left() + screen.width(), screen.top() + (screen.height() - height()) / 2);
-    m_rowLimit = ChoiceRowLimit(screen.height(), y() - screen.top(), runWindow ? runWindow->height() : 0);
+    placeWindow(screen.left() + screen.width(), screen.top() + (screen.height() - height()) / 2);
+    m_rowLimit = ChoiceRowLimit(screen.height(), WindowTop() - screen.top(), runWindow ? runWindow->height() : 0);
     placeControls();
 }
 
@@ -83,7 +83,7 @@ void TfAnswersEx::SetRowLimit(int rows)
 
 int TfAnswersEx::ViewTop() const
 {
-    return frameGeometry().top();
+    return WindowTop();
 }
 
 int TfAnswersEx::ViewWidth() const

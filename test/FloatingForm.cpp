@@ -54,7 +54,6 @@ TFloatingForm::TFloatingForm(QWidget* runWindow, Qt::WindowFlags flags, Floating
             setParent(nullptr, windowFlags());
         });
     }
-    qApp->installEventFilter(this);
 }
 
 TFloatingForm::~TFloatingForm()
@@ -67,15 +66,24 @@ void TFloatingForm::SlideIn()
     const int glide = ++m_glide;
     m_canClose = false;
     m_inPlace = false;
+    if (!m_watchingKeys) {
+        // Watched from the first show on: a window gets no keys before, and is complete by then.
+        qApp->installEventFilter(this);
+        m_watchingKeys = true;
+    }
     const QRect screen = ScreenRect();
     const QList<int> lefts =
         FloatingLayout::SlideInPath(m_side, frameGeometry().width(), screen.left(), screen.width(), m_step);
-    move(lefts.first(), y());
+    const QPoint start(lefts.first(), m_top);
+    move(start);
     show();
     QPointer<TFloatingForm> self(this);
     QCoreApplication::processEvents();
     if (!self || m_glide != glide)
         return;
+    // A window system that adds a frame on showing may shift the window by it.
+    if (pos() != start)
+        move(start);
     shownOffScreen();
     if (glideThrough(lefts.mid(1), glide))
         m_inPlace = true;
@@ -101,12 +109,18 @@ bool TFloatingForm::glideThrough(const QList<int>& lefts, int glide)
 {
     QPointer<TFloatingForm> self(this);
     for (const int left : lefts) {
-        move(left, y());
+        move(left, m_top);
         pauseGlide();
         if (!self || m_glide != glide)
             return false;
     }
     return true;
+}
+
+void TFloatingForm::placeWindow(int left, int top)
+{
+    m_top = top;
+    move(left, top);
 }
 
 void TFloatingForm::raiseCancel()

@@ -30,6 +30,8 @@ public:
     // Shown and no longer moving: the answer events are raised only then.
     bool InPlace() const { return m_inPlace; }
     int GlideStep() const { return m_step; }
+    // The top the window keeps while it glides (its frame's top).
+    int WindowTop() const { return m_top; }
 
 protected:
     // Glides onto the screen from its edge at the current top; returns when in place (or when a hide
@@ -38,6 +40,8 @@ protected:
     // Grants the closing permission, glides off the screen the way it came and closes.
     void SlideOut();
     void setGlideStep(int step) { m_step = step; }
+    // Moves the window's frame there; the top stays for the glides that follow.
+    void placeWindow(int left, int top);
 
     QWidget* runWindow() const { return m_runWindow; }
 
@@ -64,5 +68,7 @@ private:
     int m_step = FloatingLayout::GlideStep;
     bool m_canClose = true;
     bool m_inPlace = false;
+    int m_top = 0;
     int m_glide = 0;
+    bool m_watchingKeys = false;
 };

@@ -108,7 +108,8 @@ TfInputAnswer::TfInputAnswer(QWidget* runWindow)
 
     const QRect screen = ScreenRect();
     resize(InputSize);
-    move(screen.left() + screen.width() - width() - InputStartMargin, screen.top() + (screen.height() - height()) / 2);
+    placeWindow(screen.left() + screen.width() - width() - InputStartMargin,
+                screen.top() + (screen.height() - height()) / 2);
 }
 
 void TfInputAnswer::ShowView()

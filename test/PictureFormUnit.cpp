@@ -24,7 +24,7 @@ constexpr QSize kNoteSize(220, 60);
 
 } // namespace
 
-TfPicture::TfPicture(QWidget* runWindow, const QWidget* questionWindow)
+TfPicture::TfPicture(QWidget* runWindow, const TFloatingForm* questionWindow)
     : TFloatingForm(runWindow,
                     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint,
@@ -42,7 +42,7 @@ TfPicture::TfPicture(QWidget* runWindow, const QWidget* questionWindow)
     imgQuest->setWordWrap(true);
     const QRect screen = ScreenRect();
     resize(2 * PictureMargin + 100, 2 * PictureMargin + 100);
-    move(screen.left() - width(), screen.top() + QuestionTop + QuestionSize.height() + PictureGap);
+    placeWindow(screen.left() - width(), screen.top() + QuestionTop + QuestionSize.height() + PictureGap);
     pnlBack->setGeometry(rect());
 }
 
@@ -56,12 +56,12 @@ void TfPicture::ShowPicture(const QString& file)
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         setWindowState(Qt::WindowNoState);
     loadPicture(file);
-    const int top = m_questionWindow ? m_questionWindow->frameGeometry().top() +
-                                           m_questionWindow->frameGeometry().height() + PictureGap
-                                     : ScreenRect().top() + QuestionTop + QuestionSize.height() + PictureGap;
-    move(x(), top);
+    const int top = m_questionWindow
+                        ? m_questionWindow->WindowTop() + m_questionWindow->frameGeometry().height() + PictureGap
+                        : ScreenRect().top() + QuestionTop + QuestionSize.height() + PictureGap;
+    placeWindow(x(), top);
     SizeToPicture();
-    move(ScreenRect().left() - frameGeometry().width(), top);
+    placeWindow(ScreenRect().left() - frameGeometry().width(), top);
     FitPicture();
     setGlideStep(PictureGlideStep(frameGeometry().width()));
     QCoreApplication::processEvents();
@@ -81,8 +81,7 @@ void TfPicture::ActivateView()
 
 void TfPicture::SizeToPicture()
 {
-    const QSize outer =
-        FloatingLayout::SizeToPicture(m_pictureSize, frameGeometry().top(), runWindowTop(), m_rightLimit);
+    const QSize outer = FloatingLayout::SizeToPicture(m_pictureSize, WindowTop(), runWindowTop(), m_rightLimit);
     // The sizes count the window's frame, which the window system draws around the client area.
     const QSize frame = frameGeometry().size() - size();
     resize(outer - frame);

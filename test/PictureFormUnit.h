@@ -15,7 +15,7 @@ class TfPicture : public TFloatingForm, public TPictureView
     Q_OBJECT
 
 public:
-    TfPicture(QWidget* runWindow, const QWidget* questionWindow);
+    TfPicture(QWidget* runWindow, const TFloatingForm* questionWindow);
 
     void SetRightLimit(int limit) override;
     void ShowPicture(const QString& file) override;
@@ -41,7 +41,7 @@ private:
     void loadPicture(const QString& file);
     int runWindowTop() const;
 
-    const QWidget* m_questionWindow;
+    const TFloatingForm* m_questionWindow;
     QFrame* pnlBack;
     QLabel* imgQuest;
     QSize m_pictureSize;

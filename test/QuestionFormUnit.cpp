@@ -21,7 +21,7 @@ TfQuestion::TfQuestion(QWidget* runWindow)
     mmQuestion->setFont(font);
     const QRect screen = ScreenRect();
     resize(QuestionSize);
-    move(screen.left() - width(), screen.top() + QuestionTop);
+    placeWindow(screen.left() - width(), screen.top() + QuestionTop);
     mmQuestion->setGeometry(rect());
 }
 

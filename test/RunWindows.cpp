@@ -23,7 +23,7 @@ TRunViews CreateRunWindows(QWidget* runWindow)
     InitTestResources();
     TRunViews views;
     auto question = std::make_unique<TfQuestion>(runWindow);
-    const QWidget* questionWindow = question.get();
+    const TFloatingForm* questionWindow = question.get();
     views.Question = std::move(question);
     views.Single = std::make_unique<TfAnswers>(runWindow);
     views.Input = std::make_unique<TfInputAnswer>(runWindow);

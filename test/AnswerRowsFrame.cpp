@@ -50,6 +50,7 @@ void TAnswerRowsFrame::ClearRows()
     }
     m_rows.clear();
     m_host->resize(0, 0);
+    verticalScrollBar()->setValue(0);
 }
 
 void TAnswerRowsFrame::AddRow(const AnsiString& text, qint32 value)
@@ -75,11 +76,17 @@ void TAnswerRowsFrame::AddRow(const AnsiString& text, qint32 value)
 
     QWidget* mark = createMarker(number, m_host);
     mark->setGeometry(kMarkerLeft, top + kMarkerOffset, kMarkerSide, kMarkerSide);
-    m_rows.append({memo, mark});
+    m_rows.append({memo, mark, text});
 
     m_host->resize(kMemoLeft + memo->width(), top + memo->height());
     memo->show();
     mark->show();
+}
+
+AnsiString TAnswerRowsFrame::rowLines(int row) const
+{
+    // From the answer's own bytes: the memo's plain text would turn a no-break space into a blank.
+    return FloatingLayout::JoinedLines(FloatingLayout::MemoText(m_rows.at(row).text));
 }
 
 void TAnswerRowsFrame::tmrSelectTimer()

@@ -40,8 +40,9 @@ protected:
     virtual void rowClicked(TAnsMemo* memo) = 0;
     virtual void rowHovered(int row, bool hovered);
 
-    TAnsMemo* memo(int row) const { return m_rows.at(row).memo; }
     QWidget* marker(int row) const { return m_rows.at(row).marker; }
+    // The row's lines joined by single blanks.
+    AnsiString rowLines(int row) const;
 
 private:
     int rowOf(const TAnsMemo* memo) const;
@@ -53,6 +54,7 @@ private:
     {
         TAnsMemo* memo = nullptr;
         QWidget* marker = nullptr;
+        AnsiString text;
     };
     QList<TRow> m_rows;
     QWidget* m_host;

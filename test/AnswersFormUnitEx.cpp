@@ -3,6 +3,7 @@
 #include "AnswersFrameUnitEx.h"
 #include "ScreenGeometry.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -122,9 +123,20 @@ void TfAnswersEx::placeControls()
 {
     const int gap = (MultipleChoiceEmptyHeight(kPanelHeight) - 2 * kPanelHeight) / 2;
     pnlTop->setGeometry(0, 0, width(), kPanelHeight);
+    fitTopText();
     m_frame->setGeometry(0, kPanelHeight + gap, width(), std::max(height() - 2 * (kPanelHeight + gap), 0));
     pnlBottom->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
     btnOk->setGeometry((width() - kButtonWidth) / 2, (kPanelHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+}
+
+void TfAnswersEx::fitTopText()
+{
+    // The line has to fit the narrow panel whatever the font: a smaller size rather than a clipped text.
+    QFont font = this->font();
+    const int room = pnlTop->contentsRect().width() - 6;
+    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(pnlTop->text()) > room)
+        font.setPointSize(font.pointSize() - 1);
+    pnlTop->setFont(font);
 }
 
 void TfAnswersEx::btnOkClick()

@@ -38,6 +38,7 @@ protected:
 private:
     void setFormHeight(int height);
     void placeControls();
+    void fitTopText();
     void btnOkClick();
 
     QLabel* pnlTop;

@@ -1,7 +1,6 @@
 #include "AnswersFrameUnitEx.h"
 
 #include "AnsMemo.h"
-#include "FloatingLayout.h"
 
 #include <QCheckBox>
 
@@ -12,7 +11,7 @@ AnsiString TfrAnswersEx::ChosenText() const
     AnsiString chosen;
     for (int row = 0; row < RowCount(); ++row)
         if (RowTicked(row))
-            chosen += ' ' + FloatingLayout::JoinedLines(memo(row)->toPlainText());
+            chosen += ' ' + rowLines(row);
     return chosen;
 }
 

@@ -89,8 +89,8 @@ TfInputAnswer::TfInputAnswer(QWidget* runWindow)
     mmAnswer->setObjectName(QStringLiteral("mmAnswer"));
     mmAnswer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmAnswer->setTabChangesFocus(true);
+    // Moves over the field reach the window's watch on its events, which sees them before the field does.
     mmAnswer->viewport()->setMouseTracking(true);
-    mmAnswer->viewport()->installEventFilter(this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setText(QStringLiteral("OK "));
     btnOK->setAutoDefault(false);

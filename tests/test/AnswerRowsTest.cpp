@@ -124,6 +124,19 @@ TEST_F(AnswerRowsTest, ClearRowsStartsTheNextQuestionAfresh)
     EXPECT_EQ(memoOf(multiple(), 1), nullptr);
 }
 
+TEST_F(AnswerRowsTest, TheNextQuestionsRowsStartAtTheTop)
+{
+    fill(*m_views.Single, 9);
+    m_views.Single->ShowView();
+    QScrollBar* bar = single()->Frame()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    m_views.Single->HideView();
+    fill(*m_views.Single, 9);
+    m_views.Single->ShowView();
+    EXPECT_EQ(bar->maximum(), 3 * 60);
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(AnswerRowsTest, ClickOnASingleChoiceRowChoosesItsAnswer)
 {
     m_views.Single->ClearRows();
@@ -188,6 +201,7 @@ TEST_F(AnswerRowsTest, AcceptSendsTheTickedRowsJoinedByBlanks)
     m_views.Multiple->AddRow(Cp("Париж\r\nстолица Франции"), 1);
     m_views.Multiple->AddRow(Cp("Берлин"), -1);
     m_views.Multiple->AddRow(Cp("Рим"), 1);
+    m_views.Multiple->AddRow(Cp("1\u00A0000 км"), 1);
     QList<AnsiString> accepted;
     m_views.Multiple->OnAnswersAccepted = [&accepted](const AnsiString& text) { accepted.append(text); };
     m_views.Multiple->ShowView();
@@ -196,7 +210,9 @@ TEST_F(AnswerRowsTest, AcceptSendsTheTickedRowsJoinedByBlanks)
     QTest::mouseClick(button, Qt::LeftButton);
     ClickMemo(memoOf(multiple(), 2));
     ClickMemo(memoOf(multiple(), 3));
+    ClickMemo(memoOf(multiple(), 5));
     QTest::mouseClick(button, Qt::LeftButton);
-    const QList<AnsiString> expected{AnsiString(), Cp(" Париж столица Франции Берлин")};
+    // The no-break space stays the byte the answer has.
+    const QList<AnsiString> expected{AnsiString(), Cp(" Париж столица Франции Берлин 1\u00A0000 км")};
     EXPECT_EQ(accepted, expected);
 }

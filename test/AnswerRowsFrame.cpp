@@ -1,0 +1,143 @@
+#include "AnswerRowsFrame.h"
+
+#include "AnsMemo.h"
+#include "FloatingLayout.h"
+#include "InstallSettings.h"
+#include "ScrollLock.h"
+
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kMemoLeft = 20;
+// Room right of the memos for the frame's scroll bar.
+constexpr int kMemoRoom = 45;
+constexpr int kMarkerLeft = 2;
+constexpr int kMarkerOffset = 22;
+constexpr int kMarkerSide = 16;
+constexpr int kCueInterval = 50;
+
+} // namespace
+
+TAnswerRowsFrame::TAnswerRowsFrame(QWidget* parent) : QScrollArea(parent), m_host(new QWidget)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    verticalScrollBar()->setSingleStep(FloatingLayout::RowHeight / 3);
+    m_host->setObjectName(QStringLiteral("rowsHost"));
+    m_host->resize(0, 0);
+    setWidget(m_host);
+
+    tmrSelect = new QTimer(this);
+    tmrSelect->setObjectName(QStringLiteral("tmrSelect"));
+    tmrSelect->setInterval(kCueInterval);
+    connect(tmrSelect, &QTimer::timeout, this, &TAnswerRowsFrame::tmrSelectTimer);
+}
+
+void TAnswerRowsFrame::ClearRows()
+{
+    StopCue();
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        // A row may be the one whose click is still being handled further up: let it go once that is over.
+        for (QWidget* w : {static_cast<QWidget*>(m_rows.at(i).memo), m_rows.at(i).marker}) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+    }
+    m_rows.clear();
+    m_host->resize(0, 0);
+    verticalScrollBar()->setValue(0);
+}
+
+void TAnswerRowsFrame::AddRow(const AnsiString& text, qint32 value)
+{
+    const int top = m_rows.isEmpty() ? 0 : m_rows.last().memo->y() + m_rows.last().memo->height();
+    const int number = RowCount() + 1;
+    auto* memo = new TAnsMemo(m_host);
+    memo->SetTag(number - 1);
+    memo->setObjectName(QStringLiteral("Memo") + QString::number(number));
+    memo->setGeometry(kMemoLeft, top, width() - kMemoRoom, FloatingLayout::RowHeight);
+    QFont font = memo->font();
+    font.setPointSize(10);
+    memo->setFont(font);
+    memo->setPlainText(FloatingLayout::MemoText(text));
+    memo->SetValue(value);
+    connect(memo, &TAnsMemo::MouseEntered, this, &TAnswerRowsFrame::memoEntered);
+    connect(memo, &TAnsMemo::MouseLeft, this, &TAnswerRowsFrame::memoLeft);
+    connect(memo, &TAnsMemo::MouseMoved, this, &TAnswerRowsFrame::memoMoved);
+    connect(memo, &TAnsMemo::Clicked, this, [this](TAnsMemo* clicked) {
+        if (rowOf(clicked) >= 0)
+            rowClicked(clicked);
+    });
+
+    QWidget* mark = createMarker(number, m_host);
+    mark->setGeometry(kMarkerLeft, top + kMarkerOffset, kMarkerSide, kMarkerSide);
+    m_rows.append({memo, mark, text});
+
+    m_host->resize(kMemoLeft + memo->width(), top + memo->height());
+    memo->show();
+    mark->show();
+}
+
+AnsiString TAnswerRowsFrame::rowLines(int row) const
+{
+    // From the answer's own bytes: the memo's plain text would turn a no-break space into a blank.
+    return FloatingLayout::JoinedLines(FloatingLayout::MemoText(m_rows.at(row).text));
+}
+
+void TAnswerRowsFrame::tmrSelectTimer()
+{
+    m_toggle = !m_toggle;
+    SendScrollLock(m_toggle);
+}
+
+void TAnswerRowsFrame::StopCue()
+{
+    tmrSelect->stop();
+    if (m_toggle) {
+        m_toggle = false;
+        SendScrollLock(false);
+    }
+}
+
+void TAnswerRowsFrame::rowHovered(int, bool) {}
+
+int TAnswerRowsFrame::rowOf(const TAnsMemo* memo) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).memo == memo)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TAnswerRowsFrame::memoEntered(TAnsMemo* memo)
+{
+    const int row = rowOf(memo);
+    if (row < 0)
+        return;
+    memo->SetHighlighted(true);
+    rowHovered(row, true);
+}
+
+void TAnswerRowsFrame::memoLeft(TAnsMemo* memo)
+{
+    StopCue();
+    memo->SetHighlighted(false);
+    const int row = rowOf(memo);
+    if (row >= 0)
+        rowHovered(row, false);
+}
+
+void TAnswerRowsFrame::memoMoved(TAnsMemo* memo, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier) || tmrSelect->isActive() || !Install::HiddenCues())
+        return;
+    if (rowOf(memo) < 0)
+        return;
+    if (cueRow(memo))
+        tmrSelect->start();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "AnswerRowsFrame.h"
+
+#include <QPixmap>
+
+// The rows of the single-choice window: a click on a row's text chooses that answer.
+class TfrAnswers : public TAnswerRowsFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfrAnswers(QWidget* parent);
+
+    void ClearRows() override;
+    void AddRow(const AnsiString& text, qint32 value) override;
+    // The highest answer value among the rows (0 with no rows).
+    qint32 HighestValue() const { return m_highest; }
+    // Whether the row's image shows "ON".
+    bool RowImageOn(int row) const;
+
+signals:
+    void AnswerChosen(int row, qint32 value);
+
+protected:
+    QWidget* createMarker(int rowNumber, QWidget* host) override;
+    bool cueRow(const TAnsMemo* memo) const override;
+    void rowClicked(TAnsMemo* memo) override;
+    void rowHovered(int row, bool hovered) override;
+
+private:
+    qint32 m_highest = 0;
+    QPixmap m_on;
+    QPixmap m_off;
+};

@@ -1,0 +1,185 @@
+#include "InputAnswerFormUnit.h"
+
+#include "InstallSettings.h"
+#include "ScreenGeometry.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace FloatingLayout;
+
+namespace {
+
+// The characters of the text that code page 1251 can hold, and whether any had to go.
+QString keptIn1251(const QString& text, bool* refused)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || FitsCp1251(QString(c)))
+            kept += c;
+        else
+            *refused = true;
+    }
+    return kept;
+}
+
+// The answer field: a character that the answer's code page cannot hold is refused as it is typed, pasted
+// or composed, with a beep, instead of turning into something else when the answer is sent.
+class TAnswerField : public QPlainTextEdit
+{
+public:
+    explicit TAnswerField(QWidget* parent) : QPlainTextEdit(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->text().isEmpty() && !FitsCp1251(event->text())) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        bool refused = false;
+        const QString commit = keptIn1251(event->commitString(), &refused);
+        if (!refused) {
+            QPlainTextEdit::inputMethodEvent(event);
+            return;
+        }
+        QApplication::beep();
+        QInputMethodEvent kept(event->preeditString(), event->attributes());
+        kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&kept);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source->hasText())
+            return;
+        bool refused = false;
+        const QString text = keptIn1251(source->text(), &refused);
+        if (refused)
+            QApplication::beep();
+        insertPlainText(text);
+    }
+};
+
+} // namespace
+
+TfInputAnswer::TfInputAnswer(QWidget* runWindow)
+    : TFloatingForm(runWindow, Qt::Tool | Qt::FramelessWindowHint, TSide::Right, QStringLiteral("ID011")),
+      lbComment(new QLabel(this)), mmAnswer(new TAnswerField(this)), btnOK(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("fInputAnswer"));
+    setAutoFillBackground(true);
+    lbComment->setObjectName(QStringLiteral("lbComment"));
+    lbComment->setText(QStringLiteral("Введите ответ на вопрос в поле ввода и нажмите ОК или CTRL+Enter"));
+    lbComment->setWordWrap(true);
+    mmAnswer->setObjectName(QStringLiteral("mmAnswer"));
+    mmAnswer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmAnswer->setTabChangesFocus(true);
+    // Moves over the field reach the window's watch on its events, which sees them before the field does.
+    mmAnswer->viewport()->setMouseTracking(true);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("OK "));
+    btnOK->setAutoDefault(false);
+    connect(btnOK, &QPushButton::clicked, this, &TfInputAnswer::btnOKClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(lbComment);
+    layout->addWidget(mmAnswer, 1);
+    layout->addLayout(buttons);
+
+    const QRect screen = ScreenRect();
+    resize(InputSize);
+    placeWindow(screen.left() + screen.width() - width() - InputStartMargin,
+                screen.top() + (screen.height() - height()) / 2);
+}
+
+void TfInputAnswer::ShowView()
+{
+    mmAnswer->clear();
+    m_revealed = false;
+    SlideIn();
+}
+
+void TfInputAnswer::HideView()
+{
+    SlideOut();
+}
+
+void TfInputAnswer::ActivateView()
+{
+    raise();
+    activateWindow();
+    mmAnswer->setFocus();
+}
+
+void TfInputAnswer::FocusField()
+{
+    activateWindow();
+    mmAnswer->setFocus();
+}
+
+void TfInputAnswer::AppendLine(const AnsiString& line)
+{
+    mmAnswer->appendPlainText(FromCp1251(line));
+}
+
+int TfInputAnswer::ViewWidth() const
+{
+    return frameGeometry().width();
+}
+
+AnsiString TfInputAnswer::TypedText() const
+{
+    return JoinedLines(mmAnswer->toPlainText());
+}
+
+bool TfInputAnswer::formKeyDown(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        btnOKClick();
+        return true;
+    }
+    return TFloatingForm::formKeyDown(event);
+}
+
+bool TfInputAnswer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mmAnswer->viewport() && event->type() == QEvent::MouseMove)
+        mmAnswerMouseMove(static_cast<QMouseEvent*>(event)->modifiers());
+    return TFloatingForm::eventFilter(watched, event);
+}
+
+void TfInputAnswer::btnOKClick()
+{
+    if (InPlace() && OnAnswerEntered)
+        OnAnswerEntered(TypedText());
+}
+
+void TfInputAnswer::mmAnswerMouseMove(Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    if ((modifiers & both) != both || m_revealed || !Install::HiddenCues() || !OnRevealRequested)
+        return;
+    m_revealed = true;
+    OnRevealRequested();
+}

@@ -1,0 +1,50 @@
+#include "QuestionFormUnit.h"
+
+#include "ScreenGeometry.h"
+
+#include <QPlainTextEdit>
+
+using namespace FloatingLayout;
+
+TfQuestion::TfQuestion(QWidget* runWindow)
+    : TFloatingForm(runWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint, TSide::Left,
+                    QStringLiteral("ID011")),
+      mmQuestion(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("fQuestion"));
+    mmQuestion->setObjectName(QStringLiteral("mmQuestion"));
+    mmQuestion->setReadOnly(true);
+    mmQuestion->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmQuestion->setContextMenuPolicy(Qt::NoContextMenu);
+    QFont font = mmQuestion->font();
+    font.setPixelSize(13);
+    mmQuestion->setFont(font);
+    const QRect screen = ScreenRect();
+    resize(QuestionSize);
+    placeWindow(screen.left() - width(), screen.top() + QuestionTop);
+    mmQuestion->setGeometry(rect());
+}
+
+void TfQuestion::ShowQuestion(const AnsiString& text)
+{
+    mmQuestion->clear();
+    mmQuestion->setPlainText(MemoText(text));
+    SlideIn();
+}
+
+void TfQuestion::HideView()
+{
+    SlideOut();
+}
+
+void TfQuestion::ActivateView()
+{
+    raise();
+    activateWindow();
+}
+
+void TfQuestion::resizeEvent(QResizeEvent* event)
+{
+    TFloatingForm::resizeEvent(event);
+    mmQuestion->setGeometry(rect());
+}

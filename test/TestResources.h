@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the test program's bitmaps ("ON", "OFF") kept in this library's resources.
+void InitTestResources();

@@ -5,6 +5,8 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "ScreenGeometry.h"
+#include "TestResultFormUnit.h"
+#include "WindowKeys.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -89,7 +91,17 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
         const int rows = (ScreenRect().height() - view->ViewTop() - height()) / 68;
         view->SetRowLimit(std::clamp(rows, 0, 255));
     }
-    installEventFilter(this);
+    HandleWindowKeys(this, [this](const QKeyEvent& key) {
+        if (key.key() == Qt::Key_F1) {
+            ShowHelpTopic(this, QStringLiteral("ID011"));
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            btnCancelClick();
+            return true;
+        }
+        return false;
+    });
 }
 
 TfMain::~TfMain() = default;
@@ -489,22 +501,6 @@ void TfMain::ActivateRunWindows()
         activate(m_views.Question.get());
 }
 
-bool TfMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == this && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1) {
-            ShowHelpTopic(this, QStringLiteral("ID011"));
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            btnCancelClick();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfMain::reject()
 {
     // Esc and closing the window from outside ask first, as the button does.
@@ -544,4 +540,12 @@ void TfMain::FormClose(int result)
     StatRecord.Elapsed = ToCp1251(QStringLiteral("%1 мин. %2 сек.").arg(n / 60).arg(n % 60));
     StatRecord.QuestionCount = AnsiString::number(m_state.ShownCount);
     StatRecord.Score = ToCp1251(outOf(m_state.Score, m_state.BonusMaximum));
+}
+
+void TfMain::ShowResult()
+{
+    TfTestResult window(this);
+    window.Fill({FIO, Group, Test.Caption, m_state.StartTime, m_state.TotalTicks, m_state.ShownCount, m_state.Score,
+                 m_state.BonusMaximum});
+    window.exec();
 }

@@ -78,6 +78,9 @@ public:
     void tmrTotalTimer();
     void btnCancelClick();
 
+    // Shows the result window of a complete run (the loop calls it before the record is stored).
+    void ShowResult();
+
     // Hands the focus on to the windows of the question on screen (the background window's focus handler).
     void ActivateRunWindows();
 
@@ -88,7 +91,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void done(int result) override;

@@ -1,3 +1,156 @@
 #include "HelpWindow.h"
 
-void ShowHelpTopic(QWidget*, const QString&) {}
+#include "Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+
+struct ScriptState
+{
+    bool active = false;
+    QStringList topics;
+};
+
+ScriptState& script()
+{
+    static ScriptState state;
+    return state;
+}
+
+QString HelpFolder()
+{
+    return ProgramFolder() + QStringLiteral("help/");
+}
+
+QString RealPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    return info.exists() ? info.canonicalFilePath() : clean;
+}
+
+// Whether the address is a local file inside the help folder, once ".." and links are resolved.
+bool InsideHelpFolder(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString folder = RealPath(HelpFolder());
+    return RealPath(url.toLocalFile()).startsWith(folder + u'/');
+}
+
+class HelpBrowser : public QTextBrowser
+{
+public:
+    explicit HelpBrowser(QWidget* owner);
+
+    void showTopic(const QString& topic);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void followLink(const QUrl& link);
+};
+
+QPointer<HelpBrowser>& TheWindow()
+{
+    static QPointer<HelpBrowser> window;
+    return window;
+}
+
+HelpBrowser::HelpBrowser(QWidget* owner) : QTextBrowser(owner)
+{
+    // A window of its own, kept above the owner's window by being its child.
+    setWindowFlags(Qt::Window);
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Справка"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setOpenExternalLinks(false);
+    setOpenLinks(false);
+    resize(640, 480);
+    connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::followLink);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpBrowser::showTopic(const QString& topic)
+{
+    const QUrl page = QUrl::fromLocalFile(HelpFolder() + topic + QStringLiteral(".html"));
+    if (InsideHelpFolder(page) && QFileInfo(page.toLocalFile()).isFile()) {
+        setSource(page);
+        return;
+    }
+    setSource(QUrl());
+    setPlainText(QStringLiteral("Раздел справки «%1» не найден.").arg(topic));
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name)
+{
+    // Pages and their pictures come from the help folder alone. A refusal must not be a null value: the
+    // document would then read the file itself.
+    const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
+    if (!InsideHelpFolder(resolved))
+        return QByteArray();
+    return QTextBrowser::loadResource(type, resolved);
+}
+
+void HelpBrowser::followLink(const QUrl& link)
+{
+    if (source().isEmpty())
+        return;
+    const QUrl target = link.isRelative() ? source().resolved(link) : link;
+    if (InsideHelpFolder(target) && QFileInfo(target.toLocalFile()).isFile())
+        setSource(target);
+}
+
+} // namespace
+
+void ShowHelpTopic(QWidget* owner, const QString& topic)
+{
+    if (script().active)
+        script().topics.append(topic);
+
+    QWidget* parent = owner ? owner->window() : nullptr;
+    QPointer<HelpBrowser>& window = TheWindow();
+    if (!window)
+        window = new HelpBrowser(parent);
+    else if (window->parentWidget() != parent)
+        window->setParent(parent, window->windowFlags());
+    window->showTopic(topic);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+namespace HelpScript {
+
+void begin()
+{
+    script().active = true;
+    script().topics.clear();
+}
+
+void end()
+{
+    script().active = false;
+    script().topics.clear();
+}
+
+bool active()
+{
+    return script().active;
+}
+
+QStringList topics()
+{
+    return script().topics;
+}
+
+} // namespace HelpScript

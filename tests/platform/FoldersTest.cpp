@@ -43,8 +43,37 @@ TEST(Folders, WorkingFolderIsMadeAgainWhenSomethingRemovedIt)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
+namespace {
+
+// A temporary folder of this test's own, so that other programs starting meanwhile do not tidy the same root.
+class PrivateTempFolder
+{
+public:
+    PrivateTempFolder()
+        : m_old(qgetenv("TMPDIR"))
+    {
+        QDir(ProcessWorkingFolder()).removeRecursively();
+        ReleaseProcessWorkingFolder();
+        qputenv("TMPDIR", m_dir.path().toLocal8Bit());
+        EXPECT_TRUE(WorkingFolderRoot().startsWith(m_dir.path()));
+    }
+    ~PrivateTempFolder()
+    {
+        QDir(ProcessWorkingFolder()).removeRecursively();
+        ReleaseProcessWorkingFolder();
+        qputenv("TMPDIR", m_old);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+} // namespace
+
 TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 {
+    PrivateTempFolder temp;
     QProcess child;
     child.start(QStringLiteral("/bin/true"));
     ASSERT_TRUE(child.waitForStarted());
@@ -75,6 +104,7 @@ TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 
 TEST(Folders, FolderOfALivingProcessIsKept)
 {
+    PrivateTempFolder temp;
     QProcess child;
     child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(child.waitForStarted());

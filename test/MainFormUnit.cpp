@@ -1,0 +1,551 @@
+#include "MainFormUnit.h"
+
+#include "HelpWindow.h"
+#include "LocaleText.h"
+#include "MessageBox.h"
+#include "Options.h"
+#include "ScreenGeometry.h"
+#include "TestResultFormUnit.h"
+#include "WindowKeys.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr int kBarHeight = 88;
+
+std::mt19937& drawGenerator()
+{
+    static std::mt19937 generator(std::random_device{}());
+    return generator;
+}
+
+// Nearest integer, halves to the even neighbour, kept inside 32 bits.
+qint32 roundToEven(long double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const long double rounded = std::nearbyint(value);
+    if (rounded >= static_cast<long double>(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (rounded <= static_cast<long double>(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(rounded);
+}
+
+QString outOf(qint64 value, qint64 maximum)
+{
+    return QString::number(value) + QStringLiteral(" из ") + QString::number(maximum);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+void SeedQuestionDraw(quint32 seed)
+{
+    drawGenerator().seed(seed);
+}
+
+TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), tmrLimit(new QTimer(this)),
+      tmrNewQuest(new QTimer(this)), tmrTotal(new QTimer(this))
+{
+    setObjectName(QStringLiteral("fMain"));
+    setWindowTitle(QStringLiteral("Тестирование знаний"));
+    tmrLimit->setObjectName(QStringLiteral("tmrLimit"));
+    tmrLimit->setInterval(1000);
+    tmrNewQuest->setObjectName(QStringLiteral("tmrNewQuest"));
+    tmrNewQuest->setInterval(200);
+    tmrTotal->setObjectName(QStringLiteral("tmrTotal"));
+    tmrTotal->setInterval(1000);
+    connect(tmrLimit, &QTimer::timeout, this, &TfMain::tmrLimitTimer);
+    connect(tmrNewQuest, &QTimer::timeout, this, &TfMain::tmrNewQuestTimer);
+    connect(tmrTotal, &QTimer::timeout, this, &TfMain::tmrTotalTimer);
+
+    buildBar();
+    // FormCreate: the run state, the place on screen, the floating windows and their row limits.
+    PrepareRun();
+    placeWindow();
+    m_views = createViews(this);
+    bindViews();
+    for (TChoiceView* view :
+         {static_cast<TChoiceView*>(m_views.Single.get()), static_cast<TChoiceView*>(m_views.Multiple.get())}) {
+        const int rows = (ScreenRect().height() - view->ViewTop() - height()) / 68;
+        view->SetRowLimit(std::clamp(rows, 0, 255));
+    }
+    HandleWindowKeys(this, [this](const QKeyEvent& key) {
+        if (key.key() == Qt::Key_F1) {
+            ShowHelpTopic(this, QStringLiteral("ID011"));
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            btnCancelClick();
+            return true;
+        }
+        return false;
+    });
+}
+
+TfMain::~TfMain() = default;
+
+void TfMain::buildBar()
+{
+    pbTimeLimit = new QProgressBar(this);
+    pbTimeLimit->setObjectName(QStringLiteral("pbTimeLimit"));
+    pbTimeLimit->setRange(0, 100);
+    pbTimeLimit->setValue(0);
+    pbTimeLimit->setTextVisible(false);
+    pnlTimer = new QLabel(this);
+    pnlTimer->setObjectName(QStringLiteral("pnlTimer"));
+    pnlTimer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlTimer->setAlignment(Qt::AlignCenter);
+    pnlTimer->setMinimumWidth(220);
+    lbFIO = new QLabel(this);
+    lbFIO->setObjectName(QStringLiteral("lbFIO"));
+    lbGroup = new QLabel(this);
+    lbGroup->setObjectName(QStringLiteral("lbGroup"));
+    lbQuestNum = new QLabel(this);
+    lbQuestNum->setObjectName(QStringLiteral("lbQuestNum"));
+    lbQuestNum->setAlignment(Qt::AlignCenter);
+    lbBonus = new QLabel(this);
+    lbBonus->setObjectName(QStringLiteral("lbBonus"));
+    lbBonus->setAlignment(Qt::AlignCenter);
+    btnCancel = new QPushButton(QStringLiteral("Прервать"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnCancel->setMinimumSize(110, 40);
+    connect(btnCancel, &QPushButton::clicked, this, &TfMain::btnCancelClick);
+
+    auto* left = new QGridLayout;
+    left->addWidget(pbTimeLimit, 0, 0, 1, 4);
+    left->addWidget(pnlTimer, 0, 4);
+    left->addWidget(caption(QStringLiteral("ФИО:"), this), 1, 0);
+    left->addWidget(lbFIO, 1, 1);
+    left->addWidget(caption(QStringLiteral("ГРУППА:"), this), 1, 2);
+    left->addWidget(lbGroup, 1, 3, 1, 2);
+    left->setColumnStretch(1, 3);
+    left->setColumnStretch(3, 1);
+
+    auto* question = new QVBoxLayout;
+    question->addWidget(caption(QStringLiteral("Вопрос"), this), 0, Qt::AlignHCenter);
+    question->addWidget(lbQuestNum);
+    auto* bonus = new QVBoxLayout;
+    bonus->addWidget(caption(QStringLiteral("Предварительная оценка"), this), 0, Qt::AlignHCenter);
+    bonus->addWidget(lbBonus);
+
+    auto* bar = new QHBoxLayout(this);
+    bar->setContentsMargins(10, 6, 10, 6);
+    bar->setSpacing(16);
+    bar->addLayout(left, 1);
+    bar->addLayout(question);
+    bar->addLayout(bonus);
+    bar->addWidget(btnCancel, 0, Qt::AlignVCenter);
+}
+
+void TfMain::PrepareRun()
+{
+    m_state = TRunState();
+    m_state.TimeLimit = static_cast<quint16>(GlobalOptions.TimeLimit);
+    m_state.QuestionCount = static_cast<quint16>(GlobalOptions.QuestsCount);
+    m_state.BonusMaximum = static_cast<quint16>(GlobalOptions.BonusSystem);
+    m_state.StartTime = QDateTime::currentDateTime();
+}
+
+void TfMain::placeWindow()
+{
+    const QRect screen = ScreenRect();
+    setFixedSize(screen.width(), kBarHeight);
+    move(screen.left(), screen.top() + screen.height() - kBarHeight);
+}
+
+void TfMain::bindViews()
+{
+    m_views.Single->OnAnswerChosen = [this](int, qint32 value) { JudgeSingleChoice(value); };
+    m_views.Multiple->OnAnswersAccepted = [this](const AnsiString& chosen) { JudgeMultipleChoice(chosen); };
+    m_views.Input->OnAnswerEntered = [this](const AnsiString& typed) { JudgeKeyedAnswer(typed); };
+    m_views.Input->OnRevealRequested = [this] { RevealKeys(); };
+    for (TFloatingView* view :
+         std::initializer_list<TFloatingView*>{m_views.Question.get(), m_views.Single.get(), m_views.Multiple.get(),
+                                               m_views.Picture.get(), m_views.Input.get()})
+        view->OnCancelRequested = [this] { btnCancelClick(); };
+}
+
+void TfMain::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    tmrTotal->start();
+    tmrNewQuest->start();
+}
+
+void TfMain::tmrNewQuestTimer()
+{
+    m_state.LimitTicks = 0;
+    tmrNewQuest->stop();
+    tmrLimit->stop();
+    if (m_closed)
+        return;
+    if (GlobalOptions.ShowAnswer)
+        if (const auto box = Judging::Feedback(m_state.Outcome, m_state.RightAnswerText))
+            ShowMessageBox(this, box->Text, box->Caption, box->Icon, MsgOk);
+    if (!m_closed && !NextQuestion())
+        done(QDialog::Accepted);
+}
+
+bool TfMain::NextQuestion()
+{
+    lbFIO->setText(FromCp1251(FIO));
+    lbGroup->setText(FromCp1251(Group));
+    lbQuestNum->setText(outOf(m_state.ShownCount + 1, m_state.QuestionCount));
+    lbBonus->setText(outOf(m_state.Score, m_state.BonusMaximum));
+
+    if (m_state.ShownCount == m_state.QuestionCount || m_state.ShownCount == Test.Questions.size())
+        return false;
+
+    const qint32 index = drawIndex();
+    ++m_state.ShownCount;
+    m_state.Used.append(static_cast<quint16>(index));
+    m_usedMark[index] = true;
+    m_state.CurrentIndex = index;
+
+    // A damaged container may hold a kind that no editor makes: it is shown as a single-choice question.
+    TTestQuestion question = Test.Questions.at(index);
+    if (question.Kind > qkKeyed)
+        question.Kind = qkSingleChoice;
+
+    m_views.Question->ShowQuestion(question.Question);
+    m_state.QuestionShown = true;
+    if (m_closed)
+        return true;
+    if (!question.Picture.isEmpty()) {
+        m_state.PictureShown = true;
+        const int answerWidth =
+            question.Kind == qkSingleChoice ? m_views.Single->ViewWidth() : m_views.Input->ViewWidth();
+        m_views.Picture->SetRightLimit(ScreenRect().width() - 20 - answerWidth);
+        m_views.Picture->ShowPicture(FromCp1251(question.Picture));
+        if (m_closed)
+            return true;
+    }
+    applyTimeLimit(question);
+
+    const Judging::TPrepared prepared = Judging::Prepare(question);
+    m_state.MaxPoints = prepared.MaxPoints;
+    m_state.RightAnswerText = prepared.RightAnswerText;
+    if (question.Answers.isEmpty()) {
+        // Nothing to answer (a hand-made container): the question counts with no points and the run goes on.
+        UpdateScore(question, 0);
+        finishJudged(question, Judging::TOutcome::Wrong);
+        return true;
+    }
+    showAnswerWindow(question);
+    if (m_closed)
+        return true;
+
+    if (m_state.TimeLimit > 0) {
+        m_state.LimitTicks = 0;
+        tmrLimit->start();
+        pbTimeLimit->setValue(0);
+        pbTimeLimit->setVisible(true);
+    } else {
+        pbTimeLimit->setVisible(false);
+        tmrLimit->stop();
+    }
+    m_awaitingAnswer = true;
+    return true;
+}
+
+qint32 TfMain::drawIndex()
+{
+    const qint32 count = static_cast<qint32>(Test.Questions.size());
+    if (static_cast<qint32>(m_usedMark.size()) != count)
+        m_usedMark.assign(count, false);
+    qint32& cursor = *m_cursor;
+    std::uniform_int_distribution<qint32> uniform(0, count - 1);
+    do {
+        if (GlobalOptions.Randomize) {
+            cursor = uniform(drawGenerator());
+        } else {
+            ++cursor;
+            if (cursor >= count || cursor < 0)
+                cursor = 0;
+        }
+    } while (m_usedMark[cursor]);
+    return cursor;
+}
+
+void TfMain::applyTimeLimit(const TTestQuestion& question)
+{
+    if (!GlobalOptions.GlobalTimeSettings)
+        m_state.TimeLimit = static_cast<quint16>(question.TimeLimit == -1 ? 0 : question.TimeLimit);
+    else if (GlobalOptions.NoLimitForInput)
+        m_state.TimeLimit = static_cast<quint16>(question.Kind == qkKeyed ? 0 : GlobalOptions.TimeLimit);
+    else
+        m_state.TimeLimit = static_cast<quint16>(GlobalOptions.TimeLimit);
+}
+
+void TfMain::showAnswerWindow(const TTestQuestion& question)
+{
+    switch (question.Kind) {
+    case qkSingleChoice:
+        m_views.Single->ClearRows();
+        for (const TAnswer& a : question.Answers)
+            m_views.Single->AddRow(a.Text, a.Value);
+        m_views.Single->ShowView();
+        m_state.SingleShown = true;
+        break;
+    case qkMultipleChoice:
+        m_views.Multiple->ClearRows();
+        for (const TAnswer& a : question.Answers)
+            m_views.Multiple->AddRow(a.Text, a.Value);
+        m_views.Multiple->ShowView();
+        m_state.MultipleShown = true;
+        break;
+    default:
+        m_views.Input->ShowView();
+        m_views.Input->FocusField();
+        m_state.InputShown = true;
+        break;
+    }
+}
+
+const TTestQuestion* TfMain::currentQuestion() const
+{
+    if (m_state.CurrentIndex < 0 || m_state.CurrentIndex >= Test.Questions.size())
+        return nullptr;
+    return &Test.Questions.at(m_state.CurrentIndex);
+}
+
+void TfMain::JudgeSingleChoice(qint32 value)
+{
+    const TTestQuestion* question = currentQuestion();
+    if (!m_awaitingAnswer || !question)
+        return;
+    const Judging::TJudgement j = Judging::JudgeSingleChoice(value, m_state.MaxPoints);
+    UpdateScore(*question, j.Points);
+    finishJudged(*question, j.Outcome);
+}
+
+void TfMain::JudgeMultipleChoice(const AnsiString& chosenText)
+{
+    const TTestQuestion* question = currentQuestion();
+    if (!m_awaitingAnswer || !question)
+        return;
+    const Judging::TJudgement j = Judging::JudgeMultipleChoice(*question, chosenText, m_state.MaxPoints);
+    UpdateScore(*question, j.Points);
+    finishJudged(*question, j.Outcome);
+}
+
+void TfMain::JudgeKeyedAnswer(const AnsiString& typedText)
+{
+    const TTestQuestion* question = currentQuestion();
+    if (!m_awaitingAnswer || !question)
+        return;
+    const Judging::TJudgement j = Judging::JudgeKeyedAnswer(*question, typedText, m_state.MaxPoints);
+    UpdateScore(*question, j.Points);
+    finishJudged(*question, j.Outcome);
+}
+
+void TfMain::UpdateScore(const TTestQuestion& question, qint32 points)
+{
+    const qint32 p = question.Priority;
+    const qint64 product = qint64(p) * m_state.BonusMaximum * points;
+    const qint32 x = static_cast<qint32>(static_cast<quint32>(product)); // the product in 32 bits, as stored
+    // A question without a positive answer (a hand-made container) has no maximum: it earns nothing.
+    const long double share = m_state.MaxPoints > 0 ? static_cast<long double>(x) / m_state.MaxPoints : 0.0L;
+    const long double weights = (p - 1) + m_state.ExtraWeightSum + m_state.ShownCount;
+    if (weights > 0)
+        m_state.Score = roundToEven((share + m_state.EarnedSum) / weights);
+    m_state.EarnedSum += share;
+    m_state.ExtraWeightSum += p - 1;
+}
+
+void TfMain::finishJudged(const TTestQuestion& question, Judging::TOutcome outcome)
+{
+    // One answer per question: a second click while the windows glide away is not judged again, and
+    // the time limit cannot strike while they do.
+    m_awaitingAnswer = false;
+    tmrLimit->stop();
+    m_views.Question->HideView();
+    m_state.QuestionShown = false;
+    switch (question.Kind) {
+    case qkMultipleChoice:
+        m_views.Multiple->HideView();
+        m_state.MultipleShown = false;
+        break;
+    case qkKeyed:
+        m_views.Input->HideView();
+        m_state.InputShown = false;
+        break;
+    default:
+        m_views.Single->HideView();
+        m_state.SingleShown = false;
+        break;
+    }
+    if (m_state.PictureShown)
+        m_views.Picture->HideView();
+    m_state.PictureShown = false;
+    m_state.Outcome = outcome;
+    if (!m_closed)
+        tmrNewQuest->start();
+}
+
+void TfMain::RevealKeys()
+{
+    const TTestQuestion* question = currentQuestion();
+    if (!question || !m_state.InputShown)
+        return;
+    for (const AnsiString& key : Judging::RevealedKeys(*question))
+        m_views.Input->AppendLine(key);
+}
+
+void TfMain::tmrLimitTimer()
+{
+    if (m_state.TimeLimit == 0) {
+        tmrLimit->stop();
+        return;
+    }
+    ++m_state.LimitTicks;
+    pbTimeLimit->setValue(roundToEven(static_cast<long double>(m_state.LimitTicks) / m_state.TimeLimit * 100.0L));
+    if (m_state.LimitTicks <= m_state.TimeLimit)
+        return;
+    pbTimeLimit->setValue(0);
+    tmrLimit->stop();
+    m_awaitingAnswer = false;
+    // A failing hide must not keep the run from going on.
+    const auto hide = [](TFloatingView* view) {
+        try {
+            view->HideView();
+        } catch (...) {
+        }
+    };
+    hide(m_views.Single.get());
+    hide(m_views.Question.get());
+    hide(m_views.Input.get());
+    hide(m_views.Multiple.get());
+    if (m_state.PictureShown)
+        hide(m_views.Picture.get());
+    m_state.Outcome = Judging::TOutcome::TimedOut;
+    if (!m_closed)
+        tmrNewQuest->start();
+}
+
+void TfMain::tmrTotalTimer()
+{
+    ++m_state.TotalTicks;
+    pnlTimer->setText(
+        QStringLiteral("Общее время - %1 мин.%2 сек.").arg(m_state.TotalTicks / 60).arg(m_state.TotalTicks % 60));
+}
+
+void TfMain::btnCancelClick()
+{
+    if (m_closed)
+        return;
+    if (ShowMessageBox(this, QStringLiteral("Тест будет прерван! Вы уверены?"), QStringLiteral("Внимание!"),
+                       MsgIcon::Question, MsgOk | MsgCancel) != MsgOk)
+        return;
+    if (m_closed)
+        return;
+    if (m_state.SingleShown)
+        m_views.Single->HideView();
+    if (m_state.MultipleShown)
+        m_views.Multiple->HideView();
+    if (m_state.QuestionShown)
+        m_views.Question->HideView();
+    if (m_state.InputShown)
+        m_views.Input->HideView();
+    if (m_state.PictureShown)
+        m_views.Picture->HideView();
+    m_awaitingAnswer = false;
+    done(QDialog::Rejected);
+}
+
+void TfMain::ActivateRunWindows()
+{
+    const auto activate = [](TFloatingView* view) {
+        try {
+            view->ActivateView();
+        } catch (...) {
+        }
+    };
+    if (m_state.PictureShown)
+        activate(m_views.Picture.get());
+    if (isVisible())
+        activateWindow();
+    if (m_state.SingleShown)
+        activate(m_views.Single.get());
+    if (m_state.MultipleShown)
+        activate(m_views.Multiple.get());
+    if (m_state.InputShown)
+        activate(m_views.Input.get());
+    if (m_state.QuestionShown)
+        activate(m_views.Question.get());
+}
+
+void TfMain::reject()
+{
+    // Esc and closing the window from outside ask first, as the button does.
+    btnCancelClick();
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    btnCancelClick();
+}
+
+void TfMain::done(int result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    tmrLimit->stop();
+    tmrNewQuest->stop();
+    tmrTotal->stop();
+    FormClose(result);
+    QDialog::done(result);
+}
+
+void TfMain::FormClose(int result)
+{
+    const int n = m_state.TotalTicks;
+    StatRecord.Interrupted = result != QDialog::Accepted;
+    StatRecord.FullName = FIO;
+    StatRecord.Group = Group;
+    StatRecord.TestCaption = Test.Caption;
+    StatRecord.StartedAt = ToCp1251(DateTimeText(m_state.StartTime));
+    StatRecord.Elapsed = ToCp1251(QStringLiteral("%1 мин. %2 сек.").arg(n / 60).arg(n % 60));
+    StatRecord.QuestionCount = AnsiString::number(m_state.ShownCount);
+    StatRecord.Score = ToCp1251(outOf(m_state.Score, m_state.BonusMaximum));
+}
+
+void TfMain::ShowResult()
+{
+    TfTestResult window(this);
+    window.Fill({FIO, Group, Test.Caption, m_state.StartTime, m_state.TotalTicks, m_state.ShownCount, m_state.Score,
+                 m_state.BonusMaximum});
+    window.exec();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Judging.h"
+#include "RunViews.h"
+#include "Statistics.h"
+#include "TestModel.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QTimer>
+
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The state of one run, created afresh with each run window.
+struct TRunState
+{
+    quint16 TimeLimit = 0; // of the question on screen, in seconds; 0: no limit
+    quint16 QuestionCount = 0;
+    quint16 BonusMaximum = 0;
+    QDateTime StartTime;
+    quint16 ShownCount = 0;
+    QList<quint16> Used; // the questions shown, in the order shown
+    qint32 CurrentIndex = -1;
+    qint32 MaxPoints = 0;
+    AnsiString RightAnswerText;
+    Judging::TOutcome Outcome = Judging::TOutcome::None;
+    long double EarnedSum = 0;
+    long double ExtraWeightSum = 0;
+    qint32 Score = 0;
+
+    bool QuestionShown = false;
+    bool PictureShown = false;
+    bool SingleShown = false;
+    bool MultipleShown = false;
+    bool InputShown = false;
+
+    int LimitTicks = 0;
+    int TotalTicks = 0;
+};
+
+// Seeds the drawing of questions in random order; the program seeds it from the clock once at its start.
+void SeedQuestionDraw(quint32 seed);
+
+// The run window: a bar across the bottom of the screen that carries one examinee through one test.
+class TfMain : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfMain(QWidget* parent = nullptr, const TRunViewsFactory& createViews = CreateRunWindows);
+    ~TfMain() override;
+
+    // Set by the examinee loop before the window is shown.
+    AnsiString FIO;
+    AnsiString Group;
+    TTest Test;
+    // The loop's sequential cursor, which survives runs; without one the window keeps its own.
+    void SetQuestionCursor(qint32* cursor) { m_cursor = cursor ? cursor : &m_ownCursor; }
+
+    // Filled when the window closes, complete or interrupted.
+    TSingleRecord StatRecord;
+
+    const TRunState& State() const { return m_state; }
+    TRunViews& Views() { return m_views; }
+
+    // The steps of a run; the timers call them, tests may call them directly.
+    void tmrNewQuestTimer();
+    bool NextQuestion();
+    void JudgeSingleChoice(qint32 value);
+    void JudgeMultipleChoice(const AnsiString& chosenText);
+    void JudgeKeyedAnswer(const AnsiString& typedText);
+    void RevealKeys();
+    void tmrLimitTimer();
+    void tmrTotalTimer();
+    void btnCancelClick();
+
+    // Shows the result window of a complete run (the loop calls it before the record is stored).
+    void ShowResult();
+
+    // Hands the focus on to the windows of the question on screen (the background window's focus handler).
+    void ActivateRunWindows();
+
+    QTimer* tmrLimit;
+    QTimer* tmrNewQuest;
+    QTimer* tmrTotal;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void done(int result) override;
+    void reject() override;
+
+private:
+    void buildBar();
+    void PrepareRun();
+    void placeWindow();
+    void bindViews();
+    void FormClose(int result);
+    qint32 drawIndex();
+    void applyTimeLimit(const TTestQuestion& question);
+    void showAnswerWindow(const TTestQuestion& question);
+    void UpdateScore(const TTestQuestion& question, qint32 points);
+    void finishJudged(const TTestQuestion& question, Judging::TOutcome outcome);
+    const TTestQuestion* currentQuestion() const;
+
+    TRunState m_state;
+    TRunViews m_views;
+    qint32 m_ownCursor = -1;
+    qint32* m_cursor = &m_ownCursor;
+    std::vector<bool> m_usedMark;
+    bool m_awaitingAnswer = false; // a question is on screen and has not been answered or timed out
+    bool m_closed = false;
+    bool m_shownOnce = false;
+
+    QProgressBar* pbTimeLimit = nullptr;
+    QLabel* pnlTimer = nullptr;
+    QLabel* lbFIO = nullptr;
+    QLabel* lbGroup = nullptr;
+    QLabel* lbQuestNum = nullptr;
+    QLabel* lbBonus = nullptr;
+    QPushButton* btnCancel = nullptr;
+};

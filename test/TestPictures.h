@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QTimer;
+
+// The 48 x 48 icon of a test in the selection window.
+QPixmap TestIcon();
+
+// The small animation of sheets flying from one folder to another, shown while a test is unpacked.
+class TFileCopyAnimation : public QWidget
+{
+public:
+    explicit TFileCopyAnimation(QWidget* parent = nullptr);
+
+    void Start();
+    void Stop();
+    int Frame() const { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    int m_frame = 0;
+};

@@ -187,6 +187,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
+    folder.setAutoRemove(argc < 2); // a folder given on the command line keeps the file for profiling
     if (!folder.isValid())
         return 1;
     SetProgramFolder(folder.path());

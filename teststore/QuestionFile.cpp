@@ -1,6 +1,7 @@
 #include "QuestionFile.h"
 
 #include "AtomicFile.h"
+#include "BufferSlices.h"
 #include "InstallSettings.h"
 #include "TextUtils.h"
 #include "VelmError.h"
@@ -47,33 +48,18 @@ void appendNumberLine(QByteArray& out, qint64 value)
 }
 
 // Reads the lines of a question file; once past the end (or a 0x1A mark) a text reads as empty and a
-// number as 0. Texts are decoded in place and handed out as slices of the one file buffer, each ended by a
-// zero byte written over its line end: a file of 65535 questions costs one allocation for all its texts.
+// number as 0. Texts are decoded in place and handed out as slices of the one file buffer: a file of 65535
+// questions costs one allocation for all its texts.
 // A file is read in chunks just ahead of the decoding, so each chunk is decoded while it is in the cache.
 class LineReader
 {
 public:
     // The buffer holds the whole content, or has room for the whole file of which `loaded` bytes are in.
-    LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source) : m_source(source)
-    {
-        // data() first: it detaches a shared buffer, and the slices must refer to the one written into.
-        m_pos = buffer.isEmpty() ? nullptr : buffer.data();
-        m_end = m_pos + loaded;
-        m_capacityEnd = m_pos + buffer.size();
-        m_buffer = buffer.data_ptr().d_ptr();
-    }
+    LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source)
+        : m_source(source), m_slices(buffer), m_pos(m_slices.Data()), m_end(m_pos + loaded),
+          m_capacityEnd(m_pos + buffer.size())
+    {}
 
-    ~LineReader()
-    {
-        if (m_reservedRefs > 0)
-            m_buffer->ref_.fetchAndSubRelaxed(m_reservedRefs);
-    }
-
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    // Bytes read so far; less than the buffer when the file shrank while it was read.
-    qsizetype loadedSize(const QByteArray& buffer) const { return m_end - buffer.constData(); }
     bool failed() const { return m_failed; }
 
     AnsiString readText()
@@ -155,7 +141,6 @@ public:
 private:
     static constexpr quint64 kOnes = 0x0101010101010101ULL;
     static constexpr quint64 kHighBits = 0x8080808080808080ULL;
-    static constexpr int kRefBatch = 4096;
     static constexpr qsizetype kChunk = 256 * 1024;
 
     // Whether some byte of the word is at most 0x1A: CR, LF, the escape byte and the end mark are among them.
@@ -208,23 +193,8 @@ private:
     {
         m_pos = lineEnd;
         skipLineEnd();
-        const qsizetype length = out - start;
-        if (length == 0)
-            return {};
-        *out = '\0'; // over the line end, or into the buffer's own terminator
-        return slice(start, length);
-    }
-
-    // A text sharing the file buffer. Each slice owns one reference to the buffer; the references are
-    // taken in batches and the unused rest is given back when reading ends.
-    AnsiString slice(char* start, qsizetype length)
-    {
-        if (m_reservedRefs == 0) {
-            m_buffer->ref_.fetchAndAddRelaxed(kRefBatch);
-            m_reservedRefs = kRefBatch;
-        }
-        --m_reservedRefs;
-        return QByteArray(QByteArray::DataPointer(m_buffer, start, length));
+        // The zero byte after the text goes over the line end, or into the buffer's own terminator.
+        return m_slices.Slice(start, out - start);
     }
 
     // The common line: an optional minus, up to nine digits, CR LF. Anything else takes the general way.
@@ -278,8 +248,7 @@ private:
     }
 
     QIODevice* m_source = nullptr;
-    QTypedArrayData<char>* m_buffer = nullptr;
-    int m_reservedRefs = 0;
+    TBufferSlices m_slices;
     bool m_failed = false;
     char* m_pos = nullptr;
     char* m_end = nullptr;

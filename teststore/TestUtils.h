@@ -8,11 +8,17 @@
 //  Options.h         the global testing options of Tests.ini
 //  Judging.h         how answers become points and an outcome
 //  InstallSettings.h the values one installation shares (archive password, text shift, mask, ...)
+//  SharedZip.h       the program's one ZIP archive component
+//  Container.h       the test container (.tst): packing, unpacking, headers, the working folder
+//  TestStore.h       the store's start-up and shut-down
 
+#include "Container.h"
 #include "InstallSettings.h"
 #include "Judging.h"
 #include "Options.h"
 #include "QuestionFile.h"
+#include "SharedZip.h"
 #include "TestModel.h"
+#include "TestStore.h"
 #include "TextUtils.h"
 #include "VelmError.h"

@@ -357,48 +357,80 @@ TEST_F(ContainerTest, EntriesThatNameAnotherPlaceAreNotWritten)
     EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath(QStringLiteral("drive.txt"))));
 }
 
-TEST_F(ContainerTest, EntriesBeyondTheSizeBoundsStopTheExtraction)
+// Zeros deflate about a thousandfold, so entries of hundreds of MiB fit in small archives.
+class ContainerSizeBoundsTest : public ContainerFixture
 {
-    const QByteArray password = Install::ArchivePassword();
-    const QByteArray data = MixedBytes(5000, 6);
-    const QList<CraftedEntry> entries = {{"Main.ust", QuestionFileBytes(SampleTest()), password},
-                                         {"a.bin", data, {}},
-                                         {"b.bin", data, {}},
-                                         {"c.bin", data, {}},
-                                         {"d.bin", data, {}},
-                                         {"e.bin", data, {}}};
-    constexpr quint32 MiB = 1024 * 1024;
-    const struct
+protected:
+    // An archive of Main.ust and entries of zeros, each of the given size; the zeros are compressed once and
+    // copied into every further entry as they are.
+    void writeZeroEntries(const QString& path, const QList<AnsiString>& names, qint64 size)
     {
-        const char* name;
-        QList<AnsiString> patched;
-        quint32 claim;
-    } cases[] = {
-        {"one entry claims more than 256 MiB", {"a.bin"}, 257 * MiB},
-        {"entries claim more than 1 GiB together", {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}, 250 * MiB},
-        {"entry inflates beyond its claim", {"a.bin"}, 100},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteCraftedZip(containerPath(), entries);
-        QByteArray archive = ReadFileBytes(containerPath());
-        for (const AnsiString& name : c.patched)
-            patchClaimedSize(archive, name, c.claim);
-        WriteFileBytes(containerPath(), archive);
+        const QString zeros = pathInProgramFolder(QStringLiteral("zeros.bin"));
+        QFile sparse(zeros);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
+        sparse.close();
+        const QString single = pathInProgramFolder(QStringLiteral("single.zip"));
+        int code = 0;
+        zip_t* one = zip_open(QFile::encodeName(single).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(one, nullptr);
+        ASSERT_GE(zip_file_add(one, "zeros", zip_source_file(one, QFile::encodeName(zeros).constData(), 0, -1), 0), 0);
+        ASSERT_EQ(zip_set_file_compression(one, 0, ZIP_CM_DEFLATE, 1), 0);
+        ASSERT_EQ(zip_close(one), 0);
+        QFile::remove(zeros);
 
+        WriteCraftedZip(path, {{"Main.ust", QuestionFileBytes(SampleTest()), Install::ArchivePassword()}});
+        zip_t* source = zip_open(QFile::encodeName(single).constData(), ZIP_RDONLY, &code);
+        zip_t* target = zip_open(QFile::encodeName(path).constData(), 0, &code);
+        ASSERT_TRUE(source && target);
+        for (const AnsiString& name : names)
+            ASSERT_GE(zip_file_add(target, name.constData(),
+                                   zip_source_zip(target, source, 0, ZIP_FL_COMPRESSED, 0, -1), ZIP_FL_ENC_CP437),
+                      0);
+        ASSERT_EQ(zip_close(target), 0);
+        zip_discard(source);
+        QFile::remove(single);
+    }
+
+    void expectNothingExtracted(const char* entryToExtract)
+    {
         TTest test;
         EXPECT_FALSE(UnpackTest(containerPath(), test));
         EXPECT_EQ(workingFiles(), QStringList());
+        if (!entryToExtract)
+            return;
         const QString dest = pathInProgramFolder(QStringLiteral("dest"));
         QDir().mkpath(dest);
         try {
-            ExtractContainerFile(containerPath(), QStringLiteral("a.bin"), dest);
+            ExtractContainerFile(containerPath(), QString::fromLatin1(entryToExtract), dest);
             ADD_FAILURE() << "no error";
         } catch (const VelmError& e) {
             EXPECT_TRUE(e.message().contains(containerPath())) << e.message().toStdString();
         }
         EXPECT_EQ(filesIn(dest), QStringList());
     }
+};
+
+constexpr qint64 MiB = 1024 * 1024;
+
+TEST_F(ContainerSizeBoundsTest, EntryOfMoreThan256MiB)
+{
+    writeZeroEntries(containerPath(), {"big.bin"}, 257 * MiB);
+    expectNothingExtracted("big.bin");
+}
+
+TEST_F(ContainerSizeBoundsTest, EntriesOfMoreThan1GiBTogether)
+{
+    writeZeroEntries(containerPath(), {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}, 250 * MiB);
+    expectNothingExtracted(nullptr);
+}
+
+TEST_F(ContainerSizeBoundsTest, EntryThatInflatesBeyondItsClaim)
+{
+    writeZeroEntries(containerPath(), {"big.bin"}, 4 * MiB);
+    QByteArray archive = ReadFileBytes(containerPath());
+    patchClaimedSize(archive, "big.bin", 100);
+    WriteFileBytes(containerPath(), archive);
+    expectNothingExtracted("big.bin");
 }
 
 TEST_F(ContainerTest, EveryQuestionGetsItsOwnPictureBack)

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QtEndian>
 
 #include <zip.h>
@@ -34,9 +33,10 @@ namespace {
 constexpr int kCompressionLevel = 6;
 constexpr qsizetype kEndRecordSize = 22;
 constexpr qsizetype kCentralRecordSize = 46;
+// Counts and offsets of all ones would announce a ZIP64 record, which these archives never need.
 constexpr qsizetype kMaxComment = 0xFFFF;
-constexpr qsizetype kMaxEntries = 0xFFFF;
-constexpr quint64 kMaxOffset = 0xFFFFFFFFu;
+constexpr qsizetype kMaxEntries = 0xFFFE;
+constexpr quint64 kMaxOffset = 0xFFFFFFFEu;
 constexpr auto kProgressTick = std::chrono::milliseconds(50);
 
 std::unique_ptr<TSharedZip>& instance()
@@ -167,12 +167,12 @@ bool findEndRecord(QFile& file, EndRecord& end)
 
 // ---- packing: every entry compressed and encrypted into an archive of its own, then joined ----
 
-// One entry as libzip lays it out: local header, encrypted data and data descriptor; its directory record.
+// One entry as libzip lays it out: local header, encrypted data and data descriptor (localSize bytes), then its
+// directory record (centralSize bytes) and the end record of its own archive.
 struct PackedEntry
 {
     QByteArray archive;
     qsizetype localSize = 0;
-    qsizetype centralOffset = 0;
     qsizetype centralSize = 0;
 };
 
@@ -193,7 +193,6 @@ bool splitSingleEntryArchive(PackedEntry& entry)
     if (std::memcmp(central, "PK\x01\x02", 4) != 0 || qFromLittleEndian<quint32>(central + 42) != 0)
         return false;
     entry.localSize = centralOffset;
-    entry.centralOffset = centralOffset;
     entry.centralSize = centralSize;
     return true;
 }
@@ -290,7 +289,7 @@ public:
     ParallelPacker(const ParallelPacker&) = delete;
     ParallelPacker& operator=(const ParallelPacker&) = delete;
 
-    // Waits for entry k, calling tick while it waits; raises VelmError when packing it failed.
+    // Waits for entry k, calling tick while it waits; raises VelmError when packing failed.
     PackedEntry take(qsizetype k, const std::function<void()>& tick)
     {
         std::unique_lock lock(m_mutex);
@@ -303,7 +302,7 @@ public:
         }
         if (!m_error.isEmpty())
             throw VelmError(m_error);
-        PackedEntry entry{std::move(m_slots[size_t(k)].archive)};
+        PackedEntry entry = std::move(m_slots[size_t(k)].entry);
         m_taken = k + 1;
         lock.unlock();
         m_room.notify_all();
@@ -323,7 +322,7 @@ private:
     struct Slot
     {
         bool done = false;
-        QByteArray archive;
+        PackedEntry entry;
     };
 
     void run()
@@ -340,9 +339,8 @@ private:
             }
             const TZipInput& input = m_inputs[k];
             QString reason;
-            QByteArray archive = packEntry(input, m_password, m_fractions[size_t(k)], reason);
-            PackedEntry probe{archive};
-            if (reason.isEmpty() && !splitSingleEntryArchive(probe))
+            PackedEntry entry{packEntry(input, m_password, m_fractions[size_t(k)], reason)};
+            if (reason.isEmpty() && !splitSingleEntryArchive(entry))
                 reason = QStringLiteral("неожиданное строение архива");
             m_fractions[size_t(k)].store(1.0);
             {
@@ -350,7 +348,7 @@ private:
                 Slot& slot = m_slots[size_t(k)];
                 slot.done = true;
                 if (reason.isEmpty()) {
-                    slot.archive = std::move(archive);
+                    slot.entry = std::move(entry);
                 } else if (m_error.isEmpty()) {
                     const QString source = input.FilePath.isEmpty() ? FromCp1251(input.EntryName) : input.FilePath;
                     m_error = QStringLiteral("Не удалось сжать файл %1: %2").arg(source, reason);
@@ -535,6 +533,79 @@ JobResult extractEntry(zip_t* za, const ExtractJob& job, const QString& folder, 
     return {JobState::Written, {}};
 }
 
+// Extracts the jobs on worker threads, each with its own handle on the archive; stops at the first failure.
+class ParallelExtractor
+{
+public:
+    ParallelExtractor(const QString& path, const QByteArray& password, const std::vector<ExtractJob>& jobs,
+                      const QString& folder, int workers)
+        : m_path(path), m_password(password), m_jobs(jobs), m_folder(WithTrailingSlash(folder)), m_results(jobs.size()),
+          m_running(workers)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+
+    ~ParallelExtractor()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    ParallelExtractor(const ParallelExtractor&) = delete;
+    ParallelExtractor& operator=(const ParallelExtractor&) = delete;
+
+    // Returns when every worker is done, calling tick while it waits.
+    void wait(const std::function<void()>& tick)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_running > 0) {
+            m_finished.wait_for(lock, kProgressTick);
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+    }
+
+    qint64 written() const { return m_written.load(std::memory_order_relaxed); }
+
+    // Valid once wait has returned.
+    const std::vector<JobResult>& results() const { return m_results; }
+
+private:
+    void run()
+    {
+        QString openError;
+        const ZipPtr own = openForReading(m_path, m_password, openError);
+        while (!m_stop) {
+            const size_t k = m_next++;
+            if (k >= m_jobs.size())
+                break;
+            m_results[k] =
+                own ? extractEntry(own.get(), m_jobs[k], m_folder, m_written) : JobResult{JobState::Failed, openError};
+            if (m_results[k].state == JobState::Failed)
+                m_stop = true;
+        }
+        const std::lock_guard lock(m_mutex);
+        --m_running;
+        m_finished.notify_all();
+    }
+
+    const QString m_path;
+    const QByteArray m_password;
+    const std::vector<ExtractJob>& m_jobs;
+    const QString m_folder;
+    std::vector<JobResult> m_results;
+    std::atomic<qint64> m_written{0};
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    int m_running;
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 // ---- TSharedZip ----
@@ -599,16 +670,15 @@ void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inpu
     int lastPercent = 0;
     emit TotalProgress(0);
     SaveFileAtomically(path, [&](QIODevice& out) {
-        ParallelPacker packer(inputs, sizes, m_password, workers(inputs.size()));
-        const auto tick = [&] { reportProgress(packer.doneBytes(), totalSize, lastPercent); };
+        const auto packer = std::make_unique<ParallelPacker>(inputs, sizes, m_password, workers(inputs.size()));
+        const auto tick = [&] { reportProgress(packer->doneBytes(), totalSize, lastPercent); };
         QByteArray central;
         quint64 offset = 0;
         for (qsizetype k = 0; k < inputs.size(); ++k) {
-            PackedEntry entry = packer.take(k, tick);
-            splitSingleEntryArchive(entry);
+            PackedEntry entry = packer->take(k, tick);
             if (offset + quint64(entry.localSize) > kMaxOffset)
                 tooLarge(path);
-            char* record = entry.archive.data() + entry.centralOffset;
+            char* record = entry.archive.data() + entry.localSize;
             qToLittleEndian<quint32>(quint32(offset), record + 42);
             if (out.write(entry.archive.constData(), entry.localSize) != entry.localSize)
                 return false;
@@ -674,49 +744,13 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
             throw fail(QStringLiteral("распакованные файлы заняли бы больше %1 МБ").arg(MaxExtractedSize >> 20));
     }
 
-    std::vector<JobResult> results(jobs.size());
-    std::atomic<qint64> written{0};
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = workers(qsizetype(jobs.size()));
-    const QString destination = WithTrailingSlash(folder);
-    const auto work = [&] {
-        QString openError;
-        const ZipPtr own = openForReading(path, m_password, openError);
-        while (!stop) {
-            const size_t k = next++;
-            if (k >= jobs.size())
-                break;
-            results[k] =
-                own ? extractEntry(own.get(), jobs[k], destination, written) : JobResult{JobState::Failed, openError};
-            if (results[k].state == JobState::Failed)
-                stop = true;
-        }
-        const std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-    };
-    std::vector<std::thread> threads;
-    const int threadCount = running;
-    for (int i = 0; i < threadCount; ++i)
-        threads.emplace_back(work);
-
+    // Held on the heap: fresh memory for the threads' shared state on every call.
+    const auto extractor =
+        std::make_unique<ParallelExtractor>(path, m_password, jobs, folder, workers(qsizetype(jobs.size())));
     int lastPercent = 0;
     emit TotalProgress(0);
-    {
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, kProgressTick);
-            lock.unlock();
-            reportProgress(written.load(), totalSize, lastPercent);
-            lock.lock();
-        }
-    }
-    for (std::thread& t : threads)
-        t.join();
-
+    extractor->wait([&] { reportProgress(extractor->written(), totalSize, lastPercent); });
+    const std::vector<JobResult>& results = extractor->results();
     for (size_t k = 0; k < jobs.size(); ++k) {
         if (results[k].state == JobState::Failed)
             throw fail(QStringLiteral("%1: %2").arg(FromCp1251(jobs[k].name), results[k].error));

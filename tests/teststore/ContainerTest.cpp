@@ -220,20 +220,24 @@ TEST_F(ContainerTest, WhatIsNoReadableContainerGivesFalseAndAnEmptyFolder)
     {
         const char* name;
         std::function<void()> make;
+        bool headerReadable;
     } cases[] = {
-        {"missing file", [] {}},
-        {"folder named .tst", [&] { QDir().mkdir(path); }},
-        {"empty file", [&] { WriteFileBytes(path, {}); }},
-        {"random bytes", [&] { WriteFileBytes(path, MixedBytes(4096, 3)); }},
-        {"truncated archive", [&] { WriteFileBytes(path, good.left(good.size() / 2)); }},
-        {"end record cut off", [&] { WriteFileBytes(path, good.left(good.size() - 3)); }},
-        {"entries zeroed", [&] { WriteFileBytes(path, QByteArray(200, '\0') + good.mid(200)); }},
+        {"missing file", [] {}, false},
+        {"folder named .tst", [&] { QDir().mkdir(path); }, false},
+        {"empty file", [&] { WriteFileBytes(path, {}); }, false},
+        {"random bytes", [&] { WriteFileBytes(path, MixedBytes(4096, 3)); }, false},
+        {"truncated archive", [&] { WriteFileBytes(path, good.left(good.size() / 2)); }, false},
+        {"end record cut off", [&] { WriteFileBytes(path, good.left(good.size() - 3)); }, false},
+        {"entries zeroed", [&] { WriteFileBytes(path, QByteArray(200, '\0') + good.mid(200)); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         QDir().rmdir(path);
         c.make();
+        AnsiString caption;
+        AnsiString description;
+        EXPECT_EQ(ReadContainerHeader(path, caption, description), c.headerReadable);
         for (const bool questionFileOnly : {false, true}) {
             WriteFileBytes(WorkingFolderPath() + QStringLiteral("old.jpg"), "stale");
             TTest test = SampleTest();

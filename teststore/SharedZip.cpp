@@ -426,6 +426,7 @@ struct JobResult
     QString error;
 };
 
+// The mode a new file gets from the umask; mkostemp makes its files for the owner alone.
 mode_t fileMode()
 {
     static const mode_t mode = [] {
@@ -442,6 +443,8 @@ bool writeAll(int fd, const char* data, qsizetype size)
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         data += n;
@@ -457,12 +460,13 @@ public:
     explicit PartFile(const QString& folder) : m_path(QFile::encodeName(folder) + ".velm-XXXXXX")
     {
         m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+        m_created = m_fd >= 0;
     }
     ~PartFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_done)
+        if (m_created && !m_done)
             ::unlink(m_path.constData());
     }
     PartFile(const PartFile&) = delete;
@@ -484,6 +488,7 @@ public:
 private:
     QByteArray m_path;
     int m_fd = -1;
+    bool m_created = false;
     bool m_done = false;
 };
 

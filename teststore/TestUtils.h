@@ -10,13 +10,19 @@
 //  InstallSettings.h the values one installation shares (archive password, text shift, mask, ...)
 //  Statistics.h      the scrambled statistics file: one record per test run
 //  AccessPassword.h  the editor's access password in the machine-wide store
+//  SharedZip.h       the program's one ZIP archive component
+//  Container.h       the test container (.tst): packing, unpacking, headers, the working folder
+//  TestStore.h       the store's start-up and shut-down
 
 #include "AccessPassword.h"
+#include "Container.h"
 #include "InstallSettings.h"
 #include "Judging.h"
 #include "Options.h"
 #include "QuestionFile.h"
+#include "SharedZip.h"
 #include "Statistics.h"
 #include "TestModel.h"
+#include "TestStore.h"
 #include "TextUtils.h"
 #include "VelmError.h"

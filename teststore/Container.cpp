@@ -1,0 +1,216 @@
+#include "Container.h"
+
+#include "QuestionFile.h"
+#include "SharedZip.h"
+#include "TextUtils.h"
+#include "VelmError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+// Cyrillic takes two bytes in a file name here, and names are limited to 255 bytes.
+constexpr qsizetype kMaxNameUtf8 = 200;
+
+TSharedZip& zip()
+{
+    if (!SharedZip())
+        throw VelmError(QStringLiteral("Архивный компонент не создан: хранилище тестов не запущено."));
+    return *SharedZip();
+}
+
+AnsiString commentOf(const AnsiString& caption, const AnsiString& description)
+{
+    return caption + SynonymSeparator + description;
+}
+
+// A printable byte that may stand in a file name on either system and means the same character after a trip
+// through Unicode, so the extracted file and the name recorded in the question file agree.
+const std::array<bool, 256>& safeNameBytes()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const AnsiString byte(1, char(b));
+            const QString unicode = FromCp1251(byte);
+            t[b] = !AnsiString("<>:\"/\\|?*").contains(char(b)) && unicode.size() == 1 && unicode.at(0).isPrint() &&
+                   unicode.at(0) != QChar::ReplacementCharacter && ToCp1251(unicode) == byte;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Splits at the last full stop that is not the first byte: "a.b.jpg" gives "a.b" and ".jpg".
+void splitExtension(const AnsiString& name, AnsiString& stem, AnsiString& extension)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool hasExtension = dot > 0 && name.size() - dot <= 16;
+    stem = hasExtension ? name.left(dot) : name;
+    extension = hasExtension ? name.mid(dot) : AnsiString();
+}
+
+AnsiString safeEntryName(const AnsiString& bareName)
+{
+    AnsiString name = bareName;
+    for (char& c : name)
+        if (!safeNameBytes()[quint8(c)])
+            c = '_';
+    // Windows drops trailing blanks and full stops; a leading blank is easy to lose.
+    while (!name.isEmpty() && (name.back() == ' ' || name.back() == '.'))
+        name.chop(1);
+    while (!name.isEmpty() && name.front() == ' ')
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = "picture";
+    AnsiString stem;
+    AnsiString extension;
+    splitExtension(name, stem, extension);
+    while (stem.size() > 1 && FromCp1251(stem + extension).toUtf8().size() > kMaxNameUtf8)
+        stem.chop(1);
+    return stem + extension;
+}
+
+// Names compare without case, as on the systems the containers travel to; the question file's name is taken.
+AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken)
+{
+    AnsiString candidate = name;
+    if (taken.contains(UpperCase1251(candidate))) {
+        AnsiString stem;
+        AnsiString extension;
+        splitExtension(name, stem, extension);
+        for (int n = 2; taken.contains(UpperCase1251(candidate)); ++n)
+            candidate = stem + '_' + AnsiString::number(n) + extension;
+    }
+    taken.insert(UpperCase1251(candidate));
+    return candidate;
+}
+
+bool unpack(const QString& containerPath, TTest& test, bool questionFileOnly)
+{
+    // A progress handler that comes back here must not clear files an extraction is still writing.
+    if (!SharedZip() || SharedZip()->IsBusy())
+        return false;
+    const QString folder = WorkingFolderPath();
+    try {
+        ClearFolder(folder);
+        const QList<AnsiString> only{AnsiString(QuestionFileName)};
+        const TZipExtraction extraction = zip().Extract(containerPath, folder, questionFileOnly ? &only : nullptr);
+        test.Caption = CaptionFromComment(extraction.Comment);
+        test.Description = DescriptionFromComment(extraction.Comment);
+        if (ReadQuestionFile(folder + QString::fromLatin1(QuestionFileName), test))
+            return true;
+    } catch (const std::exception&) {
+    }
+    ClearFolder(folder);
+    return false;
+}
+
+} // namespace
+
+void PackTest(const TTest& test, const QString& containerPath, const QString& /*stagingFolder*/)
+{
+    TSharedZip& archive = zip();
+    TTest stored = test; // its pictures renamed to the entries they become
+    QList<TZipInput> inputs;
+    QHash<QString, AnsiString> entryOfFile; // one file used by several questions becomes one entry
+    QSet<AnsiString> taken{UpperCase1251(QuestionFileName)};
+    for (TTestQuestion& question : stored.Questions) {
+        if (question.Picture.isEmpty())
+            continue;
+        const QString file = FromCp1251(question.Picture);
+        const QFileInfo info(file);
+        if (!info.isFile())
+            throw VelmError(QStringLiteral("Не найден файл рисунка %1.").arg(file));
+        auto entry = entryOfFile.find(info.canonicalFilePath());
+        if (entry == entryOfFile.end()) {
+            entry = entryOfFile.insert(info.canonicalFilePath(),
+                                       uniqueName(safeEntryName(BareFileName(question.Picture)), taken));
+            inputs.append({*entry, file, {}});
+        }
+        question.Picture = *entry;
+    }
+    inputs.append({QuestionFileName, {}, QuestionFileBytes(stored)});
+    archive.CreateArchive(containerPath, inputs, commentOf(test.Caption, test.Description));
+}
+
+bool UnpackTest(const QString& containerPath, TTest& test)
+{
+    return unpack(containerPath, test, false);
+}
+
+bool UnpackQuestionFile(const QString& containerPath, TTest& test)
+{
+    return unpack(containerPath, test, true);
+}
+
+void ExtractContainerFile(const QString& containerPath, const QString& filePath, const QString& destFolder)
+{
+    const AnsiString name = ToCp1251(BareFileName(filePath));
+    const QList<AnsiString> only{name};
+    const TZipExtraction extraction = zip().Extract(containerPath, destFolder, &only);
+    // An entry the password does not open is skipped without an error, as in every extraction.
+    if (name.isEmpty() || (!extraction.Extracted.contains(name) && !extraction.Skipped.contains(name)))
+        throw VelmError(QStringLiteral("В контейнере %1 нет файла %2.").arg(containerPath, FromCp1251(name)));
+}
+
+void RepackTest(const TTest& test, const QString& containerPath)
+{
+    TSharedZip& archive = zip();
+    if (archive.IsBusy())
+        throw VelmError(QStringLiteral("Архивный компонент занят другой операцией."));
+    const QString folder = WorkingFolderPath();
+    ClearFolder(folder);
+    archive.Extract(containerPath, folder);
+    PackTest(test, containerPath, folder);
+}
+
+void ClearFolder(const QString& folder)
+{
+    if (folder.isEmpty()) // QDir would take the current folder
+        return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        const QString path = entry.absoluteFilePath();
+        if (QFile::remove(path) || entry.isSymLink())
+            continue;
+        QFile::setPermissions(path, entry.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+        QFile::remove(path);
+    }
+}
+
+AnsiString CaptionFromComment(const AnsiString& comment)
+{
+    const qsizetype at = comment.indexOf(SynonymSeparator);
+    return at < 0 ? comment : comment.left(at);
+}
+
+AnsiString DescriptionFromComment(const AnsiString& comment)
+{
+    const qsizetype at = comment.indexOf(SynonymSeparator);
+    return at < 0 ? AnsiString() : comment.mid(at + 1);
+}
+
+bool ReadContainerHeader(const QString& path, AnsiString& caption, AnsiString& description)
+{
+    AnsiString comment;
+    if (!TSharedZip::ReadComment(path, comment))
+        return false;
+    caption = CaptionFromComment(comment);
+    description = DescriptionFromComment(comment);
+    return true;
+}
+
+void ChangeContainerHeader(const QString& path, const AnsiString& caption, const AnsiString& description)
+{
+    zip().ChangeComment(path, commentOf(caption, description));
+}

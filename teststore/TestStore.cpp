@@ -1,0 +1,42 @@
+#include "TestStore.h"
+
+#include "Container.h"
+#include "Folders.h"
+#include "Options.h"
+#include "SharedZip.h"
+#include "TextUtils.h"
+
+#include <exception>
+
+namespace {
+
+// The options as loaded, so the save at the end writes only what this program changed.
+TOptions& loadedOptions()
+{
+    static TOptions options;
+    return options;
+}
+
+} // namespace
+
+void TestStoreStartup()
+{
+    CreateSharedZip();
+    WorkingFolderPath();
+    LoadOptions(GlobalOptions);
+    loadedOptions() = GlobalOptions;
+}
+
+void TestStoreShutdown()
+{
+    try {
+        SaveOptionsAtExit(GlobalOptions, loadedOptions());
+    } catch (const std::exception&) {
+        // Nobody is left to tell at this point; the values are lost.
+    }
+    FreeSharedZip();
+    ClearFolder(WorkingFolderPath());
+    ReleaseProcessWorkingFolder();
+    GlobalOptions = TOptions();
+    loadedOptions() = TOptions();
+}

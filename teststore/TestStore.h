@@ -1,0 +1,9 @@
+#pragma once
+
+// The store's start-up, before a program's first window: creates SharedZip, makes the working folder and loads
+// GlobalOptions from Tests.ini.
+void TestStoreStartup();
+
+// The store's shut-down, after the last window: saves GlobalOptions (a failure is not reported), frees
+// SharedZip, clears the working folder and removes it.
+void TestStoreShutdown();

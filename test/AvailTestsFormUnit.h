@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TestModel.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TFileCopyAnimation;
+
+// The selection window: the installed tests by caption, the description of the highlighted one, and the
+// loading of the chosen test with a wait panel.
+class TfAvailTests : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Builds the list of the catalogue folder's containers (an empty list says so in a message box).
+    explicit TfAvailTests(QWidget* parent = nullptr);
+
+    int TestCount() const;
+    // The test loaded by the choice; empty until then.
+    const TTest& LoadedTest() const { return m_test; }
+
+    void lbTestsClick();
+    void btnCloseClick();
+    void SpeedButton1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void buildList();
+    void setWaiting(bool waiting);
+
+    QListWidget* lbTests;
+    QPlainTextEdit* mmDescription;
+    QPushButton* btnClose;
+    QPushButton* SpeedButton1;
+    QWidget* pnlWaitPlease;
+    QLabel* lblInfo;
+    TFileCopyAnimation* aniFilesGogogo;
+    QProgressBar* Progresser;
+
+    QStringList m_paths;
+    QList<AnsiString> m_descriptions;
+    TTest m_test;
+};

@@ -66,9 +66,7 @@ QPixmap TestIcon()
     return pixmap;
 }
 
-TFileCopyAnimation::TFileCopyAnimation(QWidget* parent)
-    : QWidget(parent)
-    , m_timer(new QTimer(this))
+TFileCopyAnimation::TFileCopyAnimation(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("aniFilesGogogo"));
     setFixedSize(272, 60);

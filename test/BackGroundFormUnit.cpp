@@ -1,0 +1,130 @@
+#include "BackGroundFormUnit.h"
+
+#include "AvailTestsFormUnit.h"
+#include "ExeptionFormUnit.h"
+#include "LogInFormUnit.h"
+#include "LogoAnimation.h"
+#include "MainFormUnit.h"
+#include "MessageBox.h"
+#include "Options.h"
+#include "ScreenGeometry.h"
+#include "Statistics.h"
+#include "VelmError.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+TfBackGround::TfBackGround(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      lbTitle(new QLabel(QStringLiteral("ВЕЛМ · Система контроля знаний"), this)), anLogo(new TLogoAnimation(this))
+{
+    setObjectName(QStringLiteral("fBackGround"));
+    setWindowTitle(QStringLiteral("Это задний фон"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    QFont title(QStringLiteral("DejaVu Serif"));
+    title.setStyleHint(QFont::Serif);
+    title.setItalic(true);
+    title.setPixelSize(27);
+    lbTitle->setFont(title);
+    QPalette white = lbTitle->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lbTitle->setPalette(white);
+    lbTitle->adjustSize();
+}
+
+void TfBackGround::showEvent(QShowEvent* event)
+{
+    // The whole screen, as a maximized borderless window.
+    setGeometry(ScreenRect());
+    QWidget::showEvent(event);
+    lbTitle->move(width() - lbTitle->width() - 24, 16);
+    anLogo->move(8, height() - anLogo->height() - 8);
+    if (m_started)
+        return;
+    m_started = true;
+    // The loop starts once the window is on screen.
+    QTimer::singleShot(0, this, &TfBackGround::FormShow);
+}
+
+void TfBackGround::FormShow()
+{
+    QuestionCursor = -1;
+    anLogo->Start();
+    while (RunExamineeOnce()) {
+    }
+    anLogo->Stop();
+    close();
+}
+
+bool TfBackGround::RunExamineeOnce()
+{
+    bool goOn = false;
+    try {
+        TfLogIn login(this);
+        if (!login.Execute(RememberedFIO, RememberedGroup))
+            return false;
+        RememberedGroup = login.EnteredGroup();
+        RememberedFIO = login.EnteredFIO();
+        QApplication::processEvents();
+        {
+            TfAvailTests selection(this);
+            if (selection.TestCount() > 0) {
+                const bool chosen = selection.exec() == QDialog::Accepted;
+                if (chosen)
+                    runRecorded(selection.LoadedTest());
+            }
+        }
+        goOn = ShowMessageBox(this, QStringLiteral("Начать тестирование следующего?"), QStringLiteral("Тест завершен!"),
+                              MsgIcon::Question, MsgOk | MsgCancel) == MsgOk;
+    } catch (const std::exception& e) {
+        // A failure of the loop itself is reported, and the kiosk goes on with the next examinee.
+        const auto* error = dynamic_cast<const VelmError*>(&e);
+        ApplicationEventsException(this, error ? error->message() : QString::fromLocal8Bit(e.what()));
+        goOn = !ProgramClosing();
+    } catch (...) {
+        ApplicationEventsException(this, QStringLiteral("Неизвестная ошибка"));
+        goOn = !ProgramClosing();
+    }
+    return goOn;
+}
+
+void TfBackGround::runRecorded(const TTest& test)
+{
+    TfMain run(this);
+    run.Test = test;
+    run.Group = RememberedGroup;
+    run.FIO = RememberedFIO;
+    run.SetQuestionCursor(&QuestionCursor);
+    m_run = &run;
+    if (run.exec() == QDialog::Accepted)
+        run.ShowResult();
+    try {
+        AppendStatistic(GlobalOptions.StatisticsFile, run.StatRecord);
+    } catch (...) {
+        ShowMessageBox(this,
+                       QStringLiteral("Попытка сохранения статистики провалилась! Имя файла статистики - ") +
+                           FromCp1251(GlobalOptions.StatisticsFile),
+                       QString(), MsgIcon::Question, MsgOk | MsgCancel);
+    }
+    m_run = nullptr;
+}
+
+void TfBackGround::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfBackGround::FormActivate()
+{
+    // A click on the background would hide the floating windows of the run: the focus goes back to them.
+    if (m_run)
+        m_run->ActivateRunWindows();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TestModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class TfMain;
+class TLogoAnimation;
+
+// The test program's black full-screen background, which runs one examinee after another.
+class TfBackGround : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfBackGround(QWidget* parent = nullptr);
+
+    // One pass of the loop: login, test selection, run, result, record, the question about the next
+    // examinee. False when the loop is to end.
+    bool RunExamineeOnce();
+
+    // Hands the focus on to the windows of the run in progress, if any.
+    void FormActivate();
+
+    // The program-lifetime state of the loop.
+    AnsiString RememberedFIO;
+    AnsiString RememberedGroup;
+    qint32 QuestionCursor = -1;
+    TfMain* CurrentRun() const { return m_run; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormShow();
+    void runRecorded(const TTest& test);
+
+    QLabel* lbTitle;
+    TLogoAnimation* anLogo;
+    QPointer<TfMain> m_run;
+    bool m_started = false;
+};

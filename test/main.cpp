@@ -1,0 +1,33 @@
+// The test program: a kiosk that runs one examinee after another behind a black background.
+
+#include "BackGroundFormUnit.h"
+#include "ExeptionFormUnit.h"
+#include "MainFormUnit.h"
+#include "TestStore.h"
+#include "VelmApplication.h"
+
+#include <QDateTime>
+
+int main(int argc, char** argv)
+{
+    TVelmApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Test"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Система контроля знаний"));
+    SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
+
+    SetProgramKind(TProgramKind::Test);
+    TestStoreStartup();
+    SetHaltCleanup([] { TestStoreShutdown(); });
+
+    int result = 0;
+    {
+        TfBackGround background;
+        app.SetExceptionHandler(
+            [&background](const QString& message) { ApplicationEventsException(&background, message); });
+        background.showFullScreen();
+        result = QApplication::exec();
+        app.SetExceptionHandler({});
+    }
+    TestStoreShutdown();
+    return result;
+}

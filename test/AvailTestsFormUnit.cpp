@@ -66,7 +66,12 @@ TfAvailTests::TfAvailTests(QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(btnClose);
     buttons->addWidget(SpeedButton1);
+    auto* column = new QLabel(QStringLiteral("Название теста"), this);
+    QFont bold = column->font();
+    bold.setBold(true);
+    column->setFont(bold);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(column);
     layout->addWidget(lbTests, 1);
     layout->addWidget(mmDescription);
     layout->addLayout(buttons);

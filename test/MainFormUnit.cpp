@@ -113,6 +113,9 @@ void TfMain::buildBar()
     pbTimeLimit->setRange(0, 100);
     pbTimeLimit->setValue(0);
     pbTimeLimit->setTextVisible(false);
+    QSizePolicy keepPlace = pbTimeLimit->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the bar keeps its place while a question has no limit
+    pbTimeLimit->setSizePolicy(keepPlace);
     pnlTimer = new QLabel(this);
     pnlTimer->setObjectName(QStringLiteral("pnlTimer"));
     pnlTimer->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -2,6 +2,7 @@
 
 #include "HelpWindow.h"
 #include "LocaleText.h"
+#include "ScreenGeometry.h"
 #include "WindowKeys.h"
 
 #include <QGridLayout>
@@ -149,4 +150,11 @@ void TfTestResult::Fill(const TRunResult& r)
 void TfTestResult::btnCloseClick()
 {
     accept();
+}
+
+void TfTestResult::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the desktop, not over the run window that owns it.
+    move(ScreenRect().center() - rect().center());
 }

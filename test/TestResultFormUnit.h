@@ -31,6 +31,9 @@ public:
     void Fill(const TRunResult& result);
     void btnCloseClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* lbFIO;
     QLabel* lbGroup;

@@ -2,7 +2,6 @@
 #include "Metafile.h"
 
 #include <QColor>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -15,6 +14,11 @@
 #include "TestSupport.h"
 
 namespace {
+
+QString SamplePath(const QString& file)
+{
+    return TestDataPath(QStringLiteral("pictures/") + file);
+}
 
 // 16 x 12: red on the left half, blue on the right, aligned to JPEG's blocks so its colours survive.
 QImage TwoColourPicture()
@@ -85,8 +89,7 @@ TEST_F(PictureLoaderTest, AnimatedGifGivesItsFirstFrame)
     // Two frames of 7 x 5: red, then blue.
     QImage image;
     QString error;
-    ASSERT_TRUE(LoadPicture(TestDataPath(QStringLiteral("pictures/animated.gif")), image, &error))
-        << error.toStdString();
+    ASSERT_TRUE(LoadPicture(SamplePath(QStringLiteral("animated.gif")), image, &error)) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(7, 5));
     EXPECT_TRUE(Near(image.pixelColor(3, 2), Qt::red, 0));
 }
@@ -125,8 +128,7 @@ TEST_F(PictureLoaderTest, MetafilesAreDrawnAtTheirOwnSize)
         SCOPED_TRACE(c.file);
         QImage image;
         QString error;
-        ASSERT_TRUE(LoadPicture(TestDataPath(QStringLiteral("pictures/") + QString::fromLatin1(c.file)), image, &error))
-            << error.toStdString();
+        ASSERT_TRUE(LoadPicture(SamplePath(QString::fromLatin1(c.file)), image, &error)) << error.toStdString();
         EXPECT_EQ(image.size(), c.size);
         const QColor inside = image.pixelColor(c.inside);
         if (c.colour.isValid()) {
@@ -145,7 +147,7 @@ TEST_F(PictureLoaderTest, MetafileUnderARasterExtensionIsStillAMetafile)
 {
     QImage image;
     QString error;
-    ASSERT_TRUE(loadBytes(ReadFileBytes(TestDataPath(QStringLiteral("pictures/sample.wmf"))), image, &error,
+    ASSERT_TRUE(loadBytes(ReadFileBytes(SamplePath(QStringLiteral("sample.wmf"))), image, &error,
                           QStringLiteral("picture.bmp")))
         << error.toStdString();
     EXPECT_EQ(image.size(), QSize(200, 110));
@@ -153,8 +155,8 @@ TEST_F(PictureLoaderTest, MetafileUnderARasterExtensionIsStillAMetafile)
 
 TEST_F(PictureLoaderTest, UnreadableFilesFailWithAReasonNamingTheFile)
 {
-    const QByteArray sampleWmf = ReadFileBytes(TestDataPath(QStringLiteral("pictures/sample.wmf")));
-    const QByteArray sampleEmf = ReadFileBytes(TestDataPath(QStringLiteral("pictures/sample.emf")));
+    const QByteArray sampleWmf = ReadFileBytes(SamplePath(QStringLiteral("sample.wmf")));
+    const QByteArray sampleEmf = ReadFileBytes(SamplePath(QStringLiteral("sample.emf")));
     QByteArray noise(1000, '\0');
     QRandomGenerator random(7);
     for (char& byte : noise)
@@ -283,7 +285,7 @@ class DamagedMetafileTest : public DamagedPictureTest, public ::testing::WithPar
 TEST_P(DamagedMetafileTest, NeitherCutsNorFlipsNorNoiseCrashTheLoader)
 {
     const QString file = QString::fromLatin1(GetParam());
-    const QByteArray original = ReadFileBytes(TestDataPath(QStringLiteral("pictures/") + file));
+    const QByteArray original = ReadFileBytes(SamplePath(file));
     ASSERT_FALSE(original.isEmpty());
     const RecordLayout layout =
         file.endsWith(QStringLiteral(".emf"))
@@ -320,7 +322,7 @@ TEST_F(DamagedPictureTest, DamagedRasterPictures)
         expectFlipsAndNoiseSurvive(ReadFileBytes(file));
     }
     SCOPED_TRACE("gif");
-    const QByteArray gif = ReadFileBytes(TestDataPath(QStringLiteral("pictures/animated.gif")));
+    const QByteArray gif = ReadFileBytes(SamplePath(QStringLiteral("animated.gif")));
     expectCutsSurvive(gif);
     expectFlipsAndNoiseSurvive(gif);
 }

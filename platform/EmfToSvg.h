@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Metafile.h"
+
+// An enhanced metafile (its header already recognised) through libemf2svg. False, with the reason,
+// when its records are broken or the library cannot convert them.
+bool EmfToSvg(const QByteArray& bytes, MetafileSvg& result, QString& reason);

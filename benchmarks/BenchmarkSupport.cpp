@@ -53,3 +53,10 @@ qint64 HeapInUseBytes()
     const struct mallinfo2 info = mallinfo2();
     return static_cast<qint64>(info.uordblks + info.hblkhd);
 }
+
+void WriteIniForBenchmark(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[Options]\r\nRandomize=1\r\n");
+}

@@ -19,3 +19,6 @@ long CurrentRssKiB();
 
 // Bytes the process has allocated and not freed.
 qint64 HeapInUseBytes();
+
+// A settings file with the defaults, so that no warning box comes up.
+void WriteIniForBenchmark(const QString& path);

@@ -2,7 +2,6 @@
 
 #include "TestModel.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -40,6 +39,6 @@ private:
 
     QLabel* lbTitle;
     TLogoAnimation* anLogo;
-    QPointer<TfMain> m_run;
+    TfMain* m_run = nullptr; // the run in progress, on the stack of runRecorded
     bool m_started = false;
 };

@@ -310,7 +310,7 @@ TEST_F(KioskLoopTest, TwoExamineesOneRunCompleteAndOneInterrupted)
 
     TStatistic list = records();
     ASSERT_EQ(list.size(), 1);
-    const TSingleRecord& done = list[0];
+    const TSingleRecord done = list[0];
     EXPECT_FALSE(done.Interrupted);
     EXPECT_EQ(done.FullName, Cp("Иванов Иван"));
     EXPECT_EQ(done.Group, Cp("9Б"));

@@ -155,18 +155,23 @@ public:
             return false;
         }
         const QString s = value.toString();
-        for (const char32_t c : s.toUcs4()) {
-            const QString one = QString::fromUcs4(&c, 1);
-            if (!FitsCp1251(one)) {
-                problem(where,
-                        QStringLiteral("символ %1 «%2» не входит в кодовую страницу 1251").arg(codePoint(c), one));
-                return false;
-            }
-            if (QChar(char16_t(c)).category() == QChar::Other_Control) {
-                problem(where, QStringLiteral("управляющий символ %1 (поля теста однострочные)").arg(codePoint(c)));
-                return false;
+        if (!FitsCp1251(s)) {
+            // Named by its code point: a character outside the Basic Plane is two halves in the string.
+            for (const char32_t c : s.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                if (!FitsCp1251(one)) {
+                    problem(where,
+                            QStringLiteral("символ %1 «%2» не входит в кодовую страницу 1251").arg(codePoint(c), one));
+                    return false;
+                }
             }
         }
+        for (const QChar c : s)
+            if (c.category() == QChar::Other_Control) {
+                problem(where,
+                        QStringLiteral("управляющий символ %1 (поля теста однострочные)").arg(codePoint(c.unicode())));
+                return false;
+            }
         out = ToCp1251(s);
         if (out.size() > kMaxTextBytes) {
             problem(where, QStringLiteral("текст длиннее %1 знаков").arg(kMaxTextBytes));

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 class Streams
@@ -91,29 +93,14 @@ int pack(const QStringList& args, Streams& io)
     const QString target = args.at(1);
     if (QFileInfo(target).isDir())
         throw TRefusedInput({QStringLiteral("%1: это папка, а не файл контейнера").arg(target)});
-    try {
-        PackTest(test, target);
-    } catch (const TRefusedInput&) {
-        throw;
-    } catch (const VelmError& e) {
-        io.error(e.message());
-        return ToolWriteFailed;
-    }
+    PackTest(test, target);
     return ToolOk;
 }
 
-int unpack(const QStringList& args, Streams& io)
+int unpack(const QStringList& args, Streams&)
 {
     const TToolStore store;
-    const TTest test = readContainer(args.at(0));
-    try {
-        WriteTestFolder(test, args.at(1));
-    } catch (const TRefusedInput&) {
-        throw;
-    } catch (const VelmError& e) {
-        io.error(e.message());
-        return ToolWriteFailed;
-    }
+    WriteTestFolder(readContainer(args.at(0)), args.at(1));
     return ToolOk;
 }
 
@@ -238,6 +225,7 @@ int RunTsttool(const QStringList& arguments, QIODevice& out, QIODevice& err)
             io.error(QStringLiteral("неверное число аргументов команды %1 (tsttool --help)").arg(name));
             return ToolUsage;
         }
+        // Refused input is told apart from the store's write failures, which raise VelmError.
         try {
             return command.run(args, io);
         } catch (const TRefusedInput& e) {

@@ -128,3 +128,25 @@ TEST_F(TsttoolProcessTest, StatsWithoutArgumentReadsTheToolsOwnFolder)
     // Reading leaves the installation as it was: no Tests.ini appears beside the tool.
     EXPECT_FALSE(QFileInfo::exists(pathInProgramFolder(QStringLiteral("Tests.ini"))));
 }
+
+// Every process packs on several threads at once from its first archive on; libzip's first use in a process
+// must not make one of them fail. The fault showed in about one fresh start of a hundred, with a few small
+// entries, hence the many runs.
+TEST_F(TsttoolProcessTest, PackingSucceedsOnEveryFreshStart)
+{
+    const QString src = makeKindsFolder();
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    int failed = 0;
+    QByteArray firstError;
+    for (int run = 0; run < 300; ++run) {
+        QProcess process;
+        process.start(QStringLiteral(VELM_TSTTOOL), {QStringLiteral("pack"), src, container});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            ++failed;
+            if (firstError.isEmpty())
+                firstError = process.readAllStandardError();
+        }
+    }
+    EXPECT_EQ(failed, 0) << firstError.constData();
+}

@@ -437,6 +437,25 @@ mode_t fileMode()
     return mode;
 }
 
+// libzip 1.7 works out two static masks on the first zip_open_from_source of a process, without a lock: a
+// worker that comes second may see the first mask set and the second not yet, take its buffer for read-only
+// and fail ("Read-only archive"). One open before any worker runs sets both.
+void primeLibzip()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error)) {
+            if (zip_t* za = zip_open_from_source(buffer, ZIP_TRUNCATE, &error))
+                zip_discard(za); // frees the buffer with it
+            else
+                zip_source_free(buffer);
+        }
+        zip_error_fini(&error);
+    });
+}
+
 bool writeAll(int fd, const char* data, qsizetype size)
 {
     while (size > 0) {
@@ -635,6 +654,7 @@ private:
 TSharedZip::TSharedZip(QObject* parent) : QObject(parent), m_password(Install::ArchivePassword())
 {
     fileMode(); // reads the umask once, before any worker thread runs
+    primeLibzip();
 }
 
 TSharedZip::~TSharedZip() = default;

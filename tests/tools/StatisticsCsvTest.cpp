@@ -1,0 +1,169 @@
+#include "StatisticsCsv.h"
+
+#include "Container.h"
+#include "Cp1251.h"
+#include "Folders.h"
+#include "InstallSettings.h"
+#include "Statistics.h"
+#include "ToolFixture.h"
+
+#include <QDir>
+
+TEST(StatisticsCsvTest, QuotesFieldsByRfc4180)
+{
+    const struct
+    {
+        QString field;
+        QByteArray csv;
+    } cases[] = {
+        {QStringLiteral("Иванов Иван"), "Иванов Иван"},
+        {QString(), ""},
+        {QStringLiteral("350 из 500"), "350 из 500"},
+        {QStringLiteral("Иванов, Иван"), "\"Иванов, Иван\""},
+        {QStringLiteral("Тест \"Химия\""), "\"Тест \"\"Химия\"\"\""},
+        {QStringLiteral("\""), "\"\"\"\""},
+        {QStringLiteral("две\r\nстроки"), "\"две\r\nстроки\""},
+        {QStringLiteral("a\rb"), "\"a\rb\""},
+        {QStringLiteral("a\nb"), "\"a\nb\""},
+        {QStringLiteral("  пробелы  ; точка с запятой"), "  пробелы  ; точка с запятой"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.field), c.csv) << c.field.toStdString();
+}
+
+TEST(StatisticsCsvTest, WritesAHeaderAndOneLinePerRecord)
+{
+    TSingleRecord done{
+        false,    Cp("Иванов, Иван"), Cp("9А"), Cp("Тест \"Химия\""), Cp("19.12.2004 15:30:00"), Cp("3 мин. 7 сек."),
+        Cp("10"), Cp("437 из 500")};
+    TSingleRecord broken{true,
+                         Cp("Петрова"),
+                         Cp("9Б"),
+                         Cp("Геометрия"),
+                         Cp("20.12.2004"),
+                         Cp("0 мин. 5 сек."),
+                         Cp("4 (тест был прерван)"),
+                         Cp("0 из 500")};
+    TSingleRecord oddCount = broken; // a count that does not end in the note keeps what it has
+    oddCount.QuestionCount = Cp("7");
+    EXPECT_EQ(
+        StatisticsCsv({done, broken, oddCount}),
+        QByteArray("Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n"
+                   "0,\"Иванов, Иван\",9А,\"Тест \"\"Химия\"\"\",19.12.2004 15:30:00,3 мин. 7 сек.,10,437 из 500\r\n"
+                   "1,Петрова,9Б,Геометрия,20.12.2004,0 мин. 5 сек.,4,0 из 500\r\n"
+                   "1,Петрова,9Б,Геометрия,20.12.2004,0 мин. 5 сек.,7,0 из 500\r\n"));
+    EXPECT_EQ(StatisticsCsv({}), QByteArray("Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,"
+                                            "Score\r\n"));
+}
+
+TEST(StatisticsCsvTest, TellsAStatisticsFileByTheFirstLineOfEachRecord)
+{
+    const QByteArray record = "1\r\nИ\r\nГ\r\nТ\r\nД\r\nВ\r\n5\r\n9 из 10\r\n";
+    const struct
+    {
+        QByteArray plain;
+        bool valid;
+        bool shortLast;
+    } cases[] = {
+        {"", true, false},
+        {record, true, false},
+        {record + record, true, false},
+        {"0\nа\nб\nв\nг\nд\nе\nж\n0\rа\rб\rв\rг\rд\rе\rж\r", true, false}, // lone LF and lone CR end lines too
+        {record + "0\r\nИ\r\n", true, true},
+        {"0", true, true},
+        {"2\r\nИ\r\n", false, false},
+        {record + "01\r\n", false, false},
+        {"PK\x03\x04 what a container looks like", false, false},
+    };
+    for (const auto& c : cases) {
+        const TStatisticsShape shape = StatisticsShape(c.plain);
+        EXPECT_EQ(shape.problem.isEmpty(), c.valid) << c.plain.constData();
+        if (c.valid) {
+            EXPECT_EQ(shape.lastRecordShort, c.shortLast) << c.plain.constData();
+        }
+    }
+    EXPECT_EQ(StatisticsShape(record + "x\r\n").problem, QStringLiteral("строка 9: запись начинается не с 0 или 1"));
+}
+
+namespace {
+
+class StatsCommandTest : public ToolTest
+{
+protected:
+    QString statisticsPath() const { return pathInProgramFolder(QStringLiteral("Statistic.dat")); }
+
+    static TSingleRecord record(bool interrupted, const char* name)
+    {
+        return {interrupted,         Cp(name), Cp("9А"),        Cp("Химия, 1 вариант"), Cp("19.12.2004 15:30:00"),
+                Cp("3 мин. 7 сек."), Cp("10"), Cp("437 из 500")};
+    }
+};
+
+} // namespace
+
+TEST_F(StatsCommandTest, PrintsTheRecordsTheStoreReads)
+{
+    const QString other = pathInProgramFolder(QStringLiteral("lab 2"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    SetProgramFolder(other);
+    AppendStatistic("Statistic.dat", record(false, "Иванов \"Ваня\""));
+    AppendStatistic("Statistic.dat", record(true, "Петрова"));
+    SetProgramFolder(programFolder());
+
+    const ToolRun r = run({QStringLiteral("stats"), other + QStringLiteral("/Statistic.dat")});
+    EXPECT_EQ(r.code, ToolOk) << r.err.constData();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    EXPECT_EQ(r.out,
+              QByteArray("Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n"
+                         "0,\"Иванов \"\"Ваня\"\"\",9А,\"Химия, 1 вариант\",19.12.2004 15:30:00,3 мин. 7 сек.,"
+                         "10,437 из 500\r\n"
+                         "1,Петрова,9А,\"Химия, 1 вариант\",19.12.2004 15:30:00,3 мин. 7 сек.,10,437 из 500\r\n"));
+    // The store read the file by its name in its folder; the program folder is back afterwards.
+    EXPECT_EQ(ProgramFolder(), programFolder());
+}
+
+TEST_F(StatsCommandTest, WithoutAnArgumentReadsTheProgramFolder)
+{
+    AppendStatistic("Statistic.dat", record(false, "Сидоров"));
+    const ToolRun r = run({QStringLiteral("stats")});
+    EXPECT_EQ(r.code, ToolOk) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Сидоров")) << r.out.constData();
+}
+
+TEST_F(StatsCommandTest, WarnsOfAShortLastRecord)
+{
+    AppendStatistic("Statistic.dat", record(false, "Сидоров"));
+    QByteArray stored = ReadFileBytes(statisticsPath());
+    stored.chop(12); // the score line: 437 из 500 and its CR LF
+    WriteFileBytes(statisticsPath(), stored);
+    const ToolRun r = run({QStringLiteral("stats")});
+    EXPECT_EQ(r.code, ToolOk);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("последняя запись неполна"))) << r.err.constData();
+    EXPECT_EQ(r.out.count("\r\n"), 2);
+}
+
+TEST_F(StatsCommandTest, RefusesMissingAndForeignFiles)
+{
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    TTest test;
+    test.Caption = Cp("Т");
+    PackTest(test, container);
+    WriteFileBytes(pathInProgramFolder(QStringLiteral("text.txt")), "0\r\nplain text that was never masked\r\n");
+    const struct
+    {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("stats")}, "Statistic.dat не найден"},
+        {{QStringLiteral("stats"), pathInProgramFolder(QStringLiteral("none.dat"))}, "none.dat не найден"},
+        {{QStringLiteral("stats"), programFolder()}, "это не файл"},
+        {{QStringLiteral("stats"), container}, "a.tst не файл статистики: строка 1"},
+        {{QStringLiteral("stats"), pathInProgramFolder(QStringLiteral("text.txt"))}, "не файл статистики"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.code, ToolRefused) << c.says;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.says))) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+    }
+}

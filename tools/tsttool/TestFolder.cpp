@@ -1,0 +1,132 @@
+#include "TestFolder.h"
+
+#include "AtomicFile.h"
+#include "Cp1251.h"
+#include "TestJson.h"
+#include "TextUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString jsonPath(const QString& folder)
+{
+    return WithTrailingSlash(folder) + QString::fromLatin1(TestJsonName);
+}
+
+bool hasCp1251Form(const QString& text)
+{
+    return FromCp1251(ToCp1251(text)) == text;
+}
+
+QByteArray readPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+// The picture names of the questions, each once, in the order they first occur.
+QStringList pictureNames(const TTest& test)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const TTestQuestion& q : test.Questions) {
+        const QString name = FromCp1251(BareFileName(q.Picture));
+        if (!q.Picture.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TRefusedInput::TRefusedInput(const QStringList& problems) : VelmError(problems.join(u'\n')), m_problems(problems) {}
+
+TTest ReadTestFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        throw TRefusedInput({info.exists() ? QStringLiteral("%1: это не папка").arg(folder)
+                                           : QStringLiteral("Папка %1 не найдена").arg(folder)});
+    const QString json = jsonPath(info.absoluteFilePath());
+    QFile file(json);
+    if (!file.exists())
+        throw TRefusedInput({QStringLiteral("В папке %1 нет файла %2").arg(folder, QString::fromLatin1(TestJsonName))});
+    if (!file.open(QIODevice::ReadOnly))
+        throw TRefusedInput({QStringLiteral("Не удалось прочитать %1: %2").arg(json, file.errorString())});
+
+    TTest test;
+    QStringList problems;
+    if (!TestFromJson(file.readAll(), test, problems)) {
+        for (QString& p : problems)
+            p.prepend(json + QStringLiteral(": "));
+        throw TRefusedInput(problems);
+    }
+
+    const QString base = WithTrailingSlash(info.absoluteFilePath());
+    const QStringList names = pictureNames(test);
+    for (const QString& name : names)
+        if (!QFileInfo(base + name).isFile())
+            problems.append(QStringLiteral("Рисунок %1 не найден в папке %2").arg(name, folder));
+    if (!problems.isEmpty())
+        throw TRefusedInput(problems);
+
+    // The model holds paths as 1251 bytes: a folder they cannot name is left for a copy in the working folder.
+    QString source = base;
+    if (!hasCp1251Form(base) && !names.isEmpty()) {
+        source = WorkingFolderPath();
+        if (!hasCp1251Form(source))
+            throw VelmError(QStringLiteral("Путь рабочей папки %1 не записывается в кодировке 1251").arg(source));
+        for (const QString& name : names)
+            SaveFileAtomically(source + name, readPicture(base + name));
+    }
+    for (TTestQuestion& q : test.Questions)
+        if (!q.Picture.isEmpty())
+            q.Picture = ToCp1251(source + FromCp1251(q.Picture));
+    return test;
+}
+
+void WriteTestFolder(const TTest& test, const QString& folder)
+{
+    QStringList problems;
+    for (qsizetype i = 0; i < test.Questions.size(); ++i) {
+        const AnsiString& picture = test.Questions.at(i).Picture;
+        if (picture.isEmpty())
+            continue;
+        const QString name = FromCp1251(BareFileName(picture));
+        const QString where = QStringLiteral("questions[%1].picture").arg(i);
+        if (name.compare(QString::fromLatin1(TestJsonName), Qt::CaseInsensitive) == 0)
+            problems.append(QStringLiteral("%1: рисунок назван %2 и занял бы место описания теста")
+                                .arg(where, QString::fromLatin1(TestJsonName)));
+        else if (!QFileInfo(FromCp1251(picture)).isFile())
+            problems.append(QStringLiteral("%1: в контейнере нет рисунка %2").arg(where, name));
+    }
+    if (!problems.isEmpty())
+        throw TRefusedInput(problems);
+
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        throw VelmError(QStringLiteral("Не удалось создать папку %1").arg(folder));
+    const QString base = WithTrailingSlash(QFileInfo(folder).absoluteFilePath());
+    QSet<QString> written;
+    for (const TTestQuestion& q : test.Questions) {
+        if (q.Picture.isEmpty())
+            continue;
+        const QString name = FromCp1251(BareFileName(q.Picture));
+        if (written.contains(name))
+            continue;
+        written.insert(name);
+        SaveFileAtomically(base + name, readPicture(FromCp1251(q.Picture)));
+    }
+    // Last, so that a test.json in the folder always has its pictures beside it.
+    SaveFileAtomically(jsonPath(base), TestToJson(test));
+}

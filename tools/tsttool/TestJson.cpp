@@ -1,0 +1,434 @@
+#include "TestJson.h"
+
+#include "Cp1251.h"
+#include "Judging.h"
+#include "TextUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The question file counts questions and answers, and measures each of its texts, in 16 bits; the archive
+// comment (caption, separator, description) is limited to 16 bits as well.
+constexpr qint64 kMaxCount = 65535;
+constexpr qsizetype kMaxTextBytes = 65535;
+
+const QString kCaption = QStringLiteral("caption");
+const QString kDescription = QStringLiteral("description");
+const QString kQuestions = QStringLiteral("questions");
+const QString kQuestion = QStringLiteral("question");
+const QString kPicture = QStringLiteral("picture");
+const QString kKind = QStringLiteral("kind");
+const QString kPriority = QStringLiteral("priority");
+const QString kTimeLimit = QStringLiteral("timeLimit");
+const QString kAnswers = QStringLiteral("answers");
+const QString kText = QStringLiteral("text");
+const QString kSynonyms = QStringLiteral("synonyms");
+const QString kValue = QStringLiteral("value");
+
+// ---- writing ----
+
+// Qt's own escaping of one string, taken from a one-element array.
+QByteArray jsonString(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QByteArray jsonString(const AnsiString& text)
+{
+    return jsonString(FromCp1251(text));
+}
+
+void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)
+{
+    out += "                {";
+    if (keyed) {
+        out += "\"synonyms\": [";
+        const QList<AnsiString> synonyms = SplitSynonyms(answer.Text);
+        for (qsizetype i = 0; i < synonyms.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            out += jsonString(synonyms.at(i));
+        }
+        out += "]";
+    } else {
+        out += "\"text\": " + jsonString(answer.Text);
+    }
+    out += ", \"value\": " + QByteArray::number(answer.Value) + "}";
+}
+
+void writeQuestion(QByteArray& out, const TTestQuestion& q)
+{
+    const AnsiString picture = q.Picture.isEmpty() ? AnsiString() : BareFileName(q.Picture);
+    out += "        {\n";
+    out += "            \"question\": " + jsonString(q.Question) + ",\n";
+    out += "            \"picture\": " + jsonString(picture) + ",\n";
+    out += "            \"kind\": " + QByteArray::number(q.Kind) + ",\n";
+    out += "            \"priority\": " + QByteArray::number(q.Priority) + ",\n";
+    out += "            \"timeLimit\": " + QByteArray::number(q.TimeLimit) + ",\n";
+    if (q.Answers.isEmpty()) {
+        out += "            \"answers\": []\n";
+    } else {
+        out += "            \"answers\": [\n";
+        for (qsizetype i = 0; i < q.Answers.size(); ++i) {
+            writeAnswer(out, q.Answers.at(i), q.Kind == qkKeyed);
+            out += i + 1 < q.Answers.size() ? ",\n" : "\n";
+        }
+        out += "            ]\n";
+    }
+    out += "        }";
+}
+
+// ---- reading ----
+
+QString field(const QString& parent, const QString& key)
+{
+    return parent.isEmpty() ? key : parent + u'.' + key;
+}
+
+QString indexed(const QString& parent, qsizetype index)
+{
+    return parent + u'[' + QString::number(index) + u']';
+}
+
+QString codePoint(char32_t c)
+{
+    return QStringLiteral("U+") + QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+// Where the text becomes 1251 bytes; what the editor could not have typed is refused.
+class Reader
+{
+public:
+    explicit Reader(QStringList& problems) : m_problems(problems) {}
+
+    void problem(const QString& where, const QString& what)
+    {
+        m_problems.append(where.isEmpty() ? what : where + QStringLiteral(": ") + what);
+    }
+
+    // The object with exactly these keys; a missing or unknown key is a problem.
+    bool object(const QJsonValue& value, const QString& where, const QStringList& keys, QJsonObject& out)
+    {
+        if (!value.isObject()) {
+            problem(where, QStringLiteral("ожидается объект {…}"));
+            return false;
+        }
+        out = value.toObject();
+        bool complete = true;
+        for (const QString& key : keys)
+            if (!out.contains(key)) {
+                problem(field(where, key), QStringLiteral("поле отсутствует"));
+                complete = false;
+            }
+        for (auto it = out.constBegin(); it != out.constEnd(); ++it)
+            if (!keys.contains(it.key()))
+                problem(field(where, it.key()), QStringLiteral("неизвестное поле"));
+        return complete;
+    }
+
+    bool array(const QJsonValue& value, const QString& where, QJsonArray& out)
+    {
+        if (!value.isArray()) {
+            problem(where, QStringLiteral("ожидается массив […]"));
+            return false;
+        }
+        out = value.toArray();
+        if (out.size() > kMaxCount) {
+            problem(where, QStringLiteral("больше %1 элементов").arg(kMaxCount));
+            return false;
+        }
+        return true;
+    }
+
+    bool text(const QJsonValue& value, const QString& where, AnsiString& out)
+    {
+        if (!value.isString()) {
+            problem(where, QStringLiteral("ожидается строка"));
+            return false;
+        }
+        const QString s = value.toString();
+        if (!FitsCp1251(s)) {
+            // Named by its code point: a character outside the Basic Plane is two halves in the string.
+            for (const char32_t c : s.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                if (!FitsCp1251(one)) {
+                    problem(where,
+                            QStringLiteral("символ %1 «%2» не входит в кодовую страницу 1251").arg(codePoint(c), one));
+                    return false;
+                }
+            }
+        }
+        for (const QChar c : s)
+            if (c.category() == QChar::Other_Control) {
+                problem(where,
+                        QStringLiteral("управляющий символ %1 (поля теста однострочные)").arg(codePoint(c.unicode())));
+                return false;
+            }
+        out = ToCp1251(s);
+        if (out.size() > kMaxTextBytes) {
+            problem(where, QStringLiteral("текст длиннее %1 знаков").arg(kMaxTextBytes));
+            return false;
+        }
+        return true;
+    }
+
+    bool integer(const QJsonValue& value, const QString& where, qint64 low, qint64 high, qint64& out)
+    {
+        const double d = value.toDouble();
+        if (!value.isDouble() || std::floor(d) != d) {
+            problem(where, QStringLiteral("ожидается целое число"));
+            return false;
+        }
+        if (d < double(low) || d > double(high)) {
+            problem(where, QStringLiteral("значение %1 вне диапазона от %2 до %3")
+                               .arg(QString::number(d, 'g', 17), QString::number(low), QString::number(high)));
+            return false;
+        }
+        out = qint64(d);
+        return true;
+    }
+
+    void readTest(const QJsonValue& root, TTest& test)
+    {
+        QJsonObject o;
+        if (!object(root, QString(), {kCaption, kDescription, kQuestions}, o))
+            return;
+        if (text(o.value(kCaption), kCaption, test.Caption) && test.Caption.contains(SynonymSeparator))
+            problem(kCaption, QStringLiteral("знак «¤» отделяет заголовок от описания в контейнере и в заголовке "
+                                             "недопустим"));
+        if (text(o.value(kDescription), kDescription, test.Description) &&
+            test.Caption.size() + 1 + test.Description.size() > kMaxTextBytes)
+            problem(kDescription,
+                    QStringLiteral("заголовок и описание вместе длиннее %1 знаков").arg(kMaxTextBytes - 1));
+        QJsonArray questions;
+        if (!array(o.value(kQuestions), kQuestions, questions))
+            return;
+        test.Questions.resize(questions.size());
+        for (qsizetype i = 0; i < questions.size(); ++i)
+            readQuestion(questions.at(i), indexed(kQuestions, i), test.Questions[i]);
+    }
+
+private:
+    void readQuestion(const QJsonValue& value, const QString& where, TTestQuestion& q)
+    {
+        QJsonObject o;
+        if (!object(value, where, {kQuestion, kPicture, kKind, kPriority, kTimeLimit, kAnswers}, o))
+            return;
+        text(o.value(kQuestion), field(where, kQuestion), q.Question);
+        readPicture(o.value(kPicture), field(where, kPicture), q.Picture);
+        qint64 n = 0;
+        const bool kindKnown = integer(o.value(kKind), field(where, kKind), qkSingleChoice, qkKeyed, n);
+        q.Kind = quint8(n);
+        if (integer(o.value(kPriority), field(where, kPriority), 1, 10, n))
+            q.Priority = qint16(n);
+        if (integer(o.value(kTimeLimit), field(where, kTimeLimit), -1, 600, n)) {
+            q.TimeLimit = qint32(n);
+            if (n >= 0 && n < 5)
+                problem(field(where, kTimeLimit),
+                        QStringLiteral("значение %1: ожидается -1 (без ограничения) или от 5 до 600").arg(n));
+        }
+        QJsonArray answers;
+        if (!array(o.value(kAnswers), field(where, kAnswers), answers))
+            return;
+        q.Answers.resize(answers.size());
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            const QString at = indexed(field(where, kAnswers), i);
+            if (kindKnown)
+                readAnswer(answers.at(i), at, q.Kind == qkKeyed, q.Answers[i]);
+        }
+    }
+
+    void readPicture(const QJsonValue& value, const QString& where, AnsiString& picture)
+    {
+        if (!text(value, where, picture) || picture.isEmpty())
+            return;
+        const QString name = FromCp1251(picture);
+        if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || name == QStringLiteral(".") ||
+            name == QStringLiteral(".."))
+            problem(where, QStringLiteral("ожидается имя файла рядом с test.json, без папок"));
+        else if (name.compare(QStringLiteral("test.json"), Qt::CaseInsensitive) == 0)
+            problem(where, QStringLiteral("рисунок не может называться test.json"));
+    }
+
+    void readAnswer(const QJsonValue& value, const QString& where, bool keyed, TAnswer& answer)
+    {
+        // The wrong form for the kind gets a hint instead of a bare "unknown field".
+        const QJsonObject raw = value.toObject();
+        if (keyed && raw.contains(kText) && !raw.contains(kSynonyms)) {
+            problem(where,
+                    QStringLiteral("у вопроса с «ключами» (kind 2) ответ задаётся массивом «synonyms», а не «text»"));
+            return;
+        }
+        if (!keyed && raw.contains(kSynonyms) && !raw.contains(kText)) {
+            problem(where,
+                    QStringLiteral("«synonyms» бывают только у вопроса с «ключами» (kind 2); здесь нужен «text»"));
+            return;
+        }
+        QJsonObject o;
+        if (!object(value, where, {keyed ? kSynonyms : kText, kValue}, o))
+            return;
+        qint64 n = 0;
+        if (integer(o.value(kValue), field(where, kValue), -10, 10, n))
+            answer.Value = qint16(n);
+        if (keyed)
+            readSynonyms(o.value(kSynonyms), field(where, kSynonyms), answer.Text);
+        else
+            text(o.value(kText), field(where, kText), answer.Text);
+    }
+
+    void readSynonyms(const QJsonValue& value, const QString& where, AnsiString& joined)
+    {
+        QJsonArray synonyms;
+        if (!array(value, where, synonyms))
+            return;
+        if (synonyms.isEmpty()) {
+            problem(where, QStringLiteral("нужен хотя бы один синоним"));
+            return;
+        }
+        QList<AnsiString> parts;
+        for (qsizetype i = 0; i < synonyms.size(); ++i) {
+            AnsiString part;
+            if (!text(synonyms.at(i), indexed(where, i), part))
+                continue;
+            if (part.contains(SynonymSeparator))
+                problem(indexed(where, i),
+                        QStringLiteral("знак «¤» разделяет синонимы: запишите каждый синоним отдельным элементом"));
+            parts.append(part);
+        }
+        joined = parts.join(SynonymSeparator);
+        if (joined.size() > kMaxTextBytes)
+            problem(where, QStringLiteral("синонимы вместе с разделителями длиннее %1 знаков").arg(kMaxTextBytes));
+    }
+
+    QStringList& m_problems;
+};
+
+// Line and column (from 1) of a byte offset, for the parser's complaint.
+QString position(const QByteArray& json, int offset)
+{
+    const QByteArray before = json.left(offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const int line = int(before.count('\n')) + 1;
+    const int column = int(QString::fromUtf8(before.mid(lineStart)).size()) + 1;
+    return QStringLiteral("строка %1, позиция %2").arg(line).arg(column);
+}
+
+// Choices and keys are recognised by their words: one found inside another counts whenever the other does.
+template <typename Warn>
+void warnContained(const TTestQuestion& q, const QString& at, const Warn& warn)
+{
+    const bool keyed = q.Kind == qkKeyed;
+    const auto phrases = [&](qsizetype i) {
+        return keyed ? SplitSynonyms(q.Answers.at(i).Text) : QList<AnsiString>{q.Answers.at(i).Text};
+    };
+    for (qsizetype j = 0; j < q.Answers.size(); ++j) {
+        const QList<AnsiString> inner = phrases(j);
+        for (qsizetype k = 0; k < inner.size(); ++k) {
+            if (CollapseBlanks(inner.at(k)).isEmpty())
+                continue;
+            for (qsizetype other = 0; other < q.Answers.size(); ++other) {
+                if (other == j)
+                    continue;
+                const QList<AnsiString> outer = phrases(other);
+                const bool found = std::any_of(outer.cbegin(), outer.cend(), [&](const AnsiString& phrase) {
+                    return Judging::FoundIn(inner.at(k), phrase);
+                });
+                if (!found)
+                    continue;
+                const QString answerAt = indexed(field(at, kAnswers), j);
+                warn(keyed ? indexed(field(answerAt, kSynonyms), k) : field(answerAt, kText),
+                     QStringLiteral("целиком входит в вариант answers[%1]: выбор того засчитает и этот").arg(other));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+QByteArray TestToJson(const TTest& test)
+{
+    QByteArray out;
+    out += "{\n";
+    out += "    \"caption\": " + jsonString(test.Caption) + ",\n";
+    out += "    \"description\": " + jsonString(test.Description) + ",\n";
+    if (test.Questions.isEmpty()) {
+        out += "    \"questions\": []\n";
+    } else {
+        out += "    \"questions\": [\n";
+        for (qsizetype i = 0; i < test.Questions.size(); ++i) {
+            writeQuestion(out, test.Questions.at(i));
+            out += i + 1 < test.Questions.size() ? ",\n" : "\n";
+        }
+        out += "    ]\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+bool TestFromJson(const QByteArray& json, TTest& test, QStringList& problems)
+{
+    test = TTest();
+    const qsizetype before = problems.size();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        problems.append(QStringLiteral("%1: %2").arg(position(json, error.offset), error.errorString()));
+        return false;
+    }
+    Reader reader(problems);
+    reader.readTest(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), test);
+    return problems.size() == before;
+}
+
+QStringList TestWarnings(const TTest& test)
+{
+    QStringList warnings;
+    const auto warn = [&](const QString& where, const QString& what) { warnings.append(where + u": " + what); };
+    if (CollapseBlanks(test.Caption).isEmpty())
+        warn(kCaption, QStringLiteral("заголовок теста пуст"));
+    for (qsizetype i = 0; i < test.Questions.size(); ++i) {
+        const TTestQuestion& q = test.Questions.at(i);
+        const QString at = indexed(kQuestions, i);
+        if (CollapseBlanks(q.Question).isEmpty())
+            warn(field(at, kQuestion), QStringLiteral("текст вопроса пуст"));
+        if (q.Answers.isEmpty()) {
+            warn(field(at, kAnswers), QStringLiteral("нет ни одного варианта ответа"));
+            continue;
+        }
+        qint16 highest = q.Answers.first().Value;
+        qint16 lowest = highest;
+        for (qsizetype j = 0; j < q.Answers.size(); ++j) {
+            const TAnswer& a = q.Answers.at(j);
+            highest = std::max(highest, a.Value);
+            lowest = std::min(lowest, a.Value);
+            const QString answerAt = indexed(field(at, kAnswers), j);
+            if (q.Kind != qkKeyed) {
+                if (CollapseBlanks(a.Text).isEmpty())
+                    warn(field(answerAt, kText), QStringLiteral("пустой вариант ответа"));
+                continue;
+            }
+            const QList<AnsiString> synonyms = SplitSynonyms(a.Text);
+            for (qsizetype k = 0; k < synonyms.size(); ++k)
+                if (CollapseBlanks(synonyms.at(k)).isEmpty())
+                    warn(indexed(field(answerAt, kSynonyms), k), QStringLiteral("пустой синоним"));
+        }
+        if (q.Kind != qkSingleChoice)
+            warnContained(q, at, warn);
+        if (q.Kind == qkSingleChoice && q.Answers.size() == 1)
+            warn(field(at, kAnswers), QStringLiteral("у вопроса с выбором одного варианта всего один вариант"));
+        if (highest <= 0)
+            warn(field(at, kAnswers), QStringLiteral("ни у одного варианта нет положительного значения value"));
+        else if (q.Kind == qkSingleChoice && q.Answers.size() > 1 && lowest == highest)
+            warn(field(at, kAnswers), QStringLiteral("у всех вариантов одинаковое значение value: верный не выделен"));
+    }
+    return warnings;
+}

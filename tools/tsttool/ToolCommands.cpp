@@ -1,0 +1,242 @@
+#include "ToolCommands.h"
+
+#include "Container.h"
+#include "Folders.h"
+#include "SharedZip.h"
+#include "Statistics.h"
+#include "StatisticsCsv.h"
+#include "TestFolder.h"
+#include "TestJson.h"
+#include "TextUtils.h"
+#include "VelmError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+class Streams
+{
+public:
+    Streams(QIODevice& out, QIODevice& err) : m_out(out), m_err(err) {}
+
+    void print(const QByteArray& bytes) { m_out.write(bytes); }
+    void print(const QString& text) { m_out.write(text.toUtf8()); }
+    void error(const QString& text) { m_err.write(QStringLiteral("tsttool: %1\n").arg(text).toUtf8()); }
+    void warning(const QString& text)
+    {
+        m_err.write(QStringLiteral("tsttool: предупреждение: %1\n").arg(text).toUtf8());
+    }
+
+private:
+    QIODevice& m_out;
+    QIODevice& m_err;
+};
+
+// A file that must exist and be a file; refused otherwise.
+QString existingFile(const QString& path, const QString& what)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw TRefusedInput({QStringLiteral("%1 %2 не найден").arg(what, path)});
+    if (!info.isFile())
+        throw TRefusedInput({QStringLiteral("%1: это не файл").arg(path)});
+    return info.absoluteFilePath();
+}
+
+// A container that the store can read: its header first, so the wrong kind of file is told apart from a
+// container the store cannot open.
+TTest readContainer(const QString& path)
+{
+    const QString file = existingFile(path, QStringLiteral("Файл"));
+    AnsiString caption;
+    AnsiString description;
+    if (!ReadContainerHeader(file, caption, description))
+        throw TRefusedInput({QStringLiteral("%1 не контейнер теста: это не ZIP-архив").arg(path)});
+    TTest test;
+    if (!UnpackTest(file, test))
+        throw TRefusedInput({QStringLiteral("%1: тест не читается (нет файла вопросов %2, архив закрыт другим "
+                                            "паролем или повреждён)")
+                                 .arg(path, QString::fromLatin1(QuestionFileName))});
+    return test;
+}
+
+int info(const QStringList& args, Streams& io)
+{
+    const TToolStore store;
+    const TTest test = readContainer(args.at(0));
+    io.print(QStringLiteral("Заголовок: %1\n").arg(FromCp1251(test.Caption)));
+    io.print(QStringLiteral("Описание: %1\n").arg(FromCp1251(test.Description)));
+    io.print(QStringLiteral("Вопросов: %1\n").arg(test.Questions.size()));
+    io.print(QStringLiteral("Записи:\n"));
+    // UnpackTest leaves exactly the container's entries in the working folder.
+    const QFileInfoList entries =
+        QDir(WorkingFolderPath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    qsizetype width = 0;
+    for (const QFileInfo& e : entries)
+        width = std::max(width, e.fileName().size());
+    for (const QFileInfo& e : entries)
+        io.print(QStringLiteral("  %1  %2\n").arg(e.fileName().leftJustified(width)).arg(e.size(), 10));
+    return ToolOk;
+}
+
+int pack(const QStringList& args, Streams& io)
+{
+    const TToolStore store;
+    const TTest test = ReadTestFolder(args.at(0));
+    for (const QString& w : TestWarnings(test))
+        io.warning(QStringLiteral("%1: %2").arg(QString::fromLatin1(TestJsonName), w));
+    const QString target = args.at(1);
+    if (QFileInfo(target).isDir())
+        throw TRefusedInput({QStringLiteral("%1: это папка, а не файл контейнера").arg(target)});
+    PackTest(test, target);
+    return ToolOk;
+}
+
+int unpack(const QStringList& args, Streams&)
+{
+    const TToolStore store;
+    WriteTestFolder(readContainer(args.at(0)), args.at(1));
+    return ToolOk;
+}
+
+// While it lives, the program folder is the given one; the store reads statistics by a name in it.
+class ProgramFolderScope
+{
+public:
+    explicit ProgramFolderScope(const QString& folder) : m_old(ProgramFolder()) { SetProgramFolder(folder); }
+    ~ProgramFolderScope() { SetProgramFolder(m_old); }
+    ProgramFolderScope(const ProgramFolderScope&) = delete;
+    ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+
+private:
+    QString m_old;
+};
+
+int stats(const QStringList& args, Streams& io)
+{
+    const TToolStore store;
+    const QString given = args.isEmpty() ? ProgramFolder() + QStringLiteral("Statistic.dat") : args.at(0);
+    const QString path = existingFile(given, QStringLiteral("Файл статистики"));
+    const QFileInfo info(path);
+    if (FromCp1251(ToCp1251(info.fileName())) != info.fileName())
+        throw TRefusedInput({QStringLiteral("%1: имя файла статистики не записывается в кодировке 1251").arg(path)});
+
+    TStatistic records;
+    try {
+        QFile plain(UnscrambleStatistics(path));
+        if (!plain.open(QIODevice::ReadOnly))
+            throw VelmError(QStringLiteral("Не удалось прочитать %1: %2").arg(plain.fileName(), plain.errorString()));
+        const TStatisticsShape shape = StatisticsShape(plain.readAll());
+        if (!shape.problem.isEmpty())
+            throw TRefusedInput({QStringLiteral("%1 не файл статистики: %2").arg(given, shape.problem)});
+        if (shape.lastRecordShort)
+            io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
+        const ProgramFolderScope folder(info.absolutePath());
+        ReadStatistic(ToCp1251(info.fileName()), records);
+    } catch (const TRefusedInput&) {
+        throw;
+    } catch (const VelmError& e) {
+        throw TRefusedInput({e.message()});
+    }
+    io.print(StatisticsCsv(records));
+    return ToolOk;
+}
+
+struct Command
+{
+    const char* name;
+    int minArgs;
+    int maxArgs;
+    int (*run)(const QStringList&, Streams&);
+};
+
+constexpr Command kCommands[] = {
+    {"info", 1, 1, info},
+    {"pack", 2, 2, pack},
+    {"unpack", 2, 2, unpack},
+    {"stats", 0, 1, stats},
+};
+
+} // namespace
+
+TToolStore::TToolStore()
+{
+    if (SharedZip())
+        return;
+    CreateSharedZip();
+    WorkingFolderPath();
+    m_started = true;
+}
+
+TToolStore::~TToolStore()
+{
+    if (!m_started)
+        return;
+    FreeSharedZip();
+    ClearFolder(WorkingFolderPath());
+    ReleaseProcessWorkingFolder();
+}
+
+QString TsttoolHelp()
+{
+    return QStringLiteral("Использование: tsttool КОМАНДА [АРГУМЕНТЫ]\n"
+                          "\n"
+                          "Контейнеры тестов ВЕЛМ (.tst) и файл статистики из командной строки.\n"
+                          "\n"
+                          "Команды:\n"
+                          "  info ФАЙЛ.tst          заголовок, описание, число вопросов и записи контейнера\n"
+                          "  pack ПАПКА ФАЙЛ.tst    упаковать тест из ПАПКА/test.json и рисунков рядом с ним\n"
+                          "  unpack ФАЙЛ.tst ПАПКА  распаковать тест в ПАПКА/test.json и файлы рисунков\n"
+                          "  stats [ФАЙЛ]           записи статистики в CSV (UTF-8); без аргумента -\n"
+                          "                         Statistic.dat из папки программы\n"
+                          "  -h, --help             эта справка\n"
+                          "\n"
+                          "Пароль архива берётся из Install.ini в папке программы, как у Test и Editor.\n"
+                          "\n"
+                          "Коды завершения:\n"
+                          "  0  успешно\n"
+                          "  1  входные данные отвергнуты: нет файла, файл не того вида, ошибка в test.json\n"
+                          "  2  неверная командная строка\n"
+                          "  3  не удалось записать результат\n");
+}
+
+int RunTsttool(const QStringList& arguments, QIODevice& out, QIODevice& err)
+{
+    Streams io(out, err);
+    if (arguments.isEmpty()) {
+        err.write(TsttoolHelp().toUtf8());
+        return ToolUsage;
+    }
+    const QString name = arguments.first();
+    if (name == QStringLiteral("-h") || name == QStringLiteral("--help")) {
+        io.print(TsttoolHelp());
+        return ToolOk;
+    }
+    for (const Command& command : kCommands) {
+        if (name != QLatin1String(command.name))
+            continue;
+        const QStringList args = arguments.mid(1);
+        if (args.size() < command.minArgs || args.size() > command.maxArgs) {
+            io.error(QStringLiteral("неверное число аргументов команды %1 (tsttool --help)").arg(name));
+            return ToolUsage;
+        }
+        // Refused input is told apart from the store's write failures, which raise VelmError.
+        try {
+            return command.run(args, io);
+        } catch (const TRefusedInput& e) {
+            for (const QString& problem : e.problems())
+                io.error(problem);
+            return ToolRefused;
+        } catch (const VelmError& e) {
+            io.error(e.message());
+            return ToolWriteFailed;
+        }
+    }
+    io.error(QStringLiteral("неизвестная команда %1 (tsttool --help)").arg(name));
+    return ToolUsage;
+}

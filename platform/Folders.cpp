@@ -42,8 +42,14 @@ QString lockPathFor(const QString& subFolder)
 void removeStaleFolders(const QString& root)
 {
     const QDir dir(root);
-    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : entries) {
+    QStringList subFolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // A lock left without its folder belongs to a program that died before it made one.
+    for (const QString& lock : dir.entryList({QStringLiteral("p*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString sub = lock.chopped(5);
+        if (!subFolders.contains(sub))
+            subFolders.append(sub);
+    }
+    for (const QString& name : std::as_const(subFolders)) {
         if (!name.startsWith(QStringLiteral("p")))
             continue;
         const QString sub = root + name;

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "ScreenGeometry.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -45,9 +47,23 @@ QMessageBox::Icon toQtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box stands in the middle of the screen, as the system's boxes do, even when its owner is a thin bar.
+class CentredBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        move(ScreenRect().center() - QPoint(width() / 2, height() / 2));
+    }
+};
+
 MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
-    QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    CentredBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
     struct Choice
     {
         MsgButton button;

@@ -102,6 +102,30 @@ TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
     EXPECT_TRUE(QFileInfo(fresh).isDir());
 }
 
+TEST(Folders, LockOfADeadProcessWithoutItsFolderIsRemoved)
+{
+    PrivateTempFolder temp;
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 deadPid = child.processId();
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_TRUE(QDir().mkpath(WorkingFolderRoot()));
+    const QString lockPath = WorkingFolderRoot() + QStringLiteral("p%1.lock").arg(deadPid);
+    QByteArray lockContent;
+    {
+        QLockFile lock(lockPath);
+        ASSERT_TRUE(lock.tryLock(0));
+        lockContent = ReadFileBytes(lockPath);
+    }
+    WriteFileBytes(lockPath, QByteArray::number(deadPid) + lockContent.mid(lockContent.indexOf('\n')));
+
+    QDir(ProcessWorkingFolder()).removeRecursively();
+    ReleaseProcessWorkingFolder();
+    ProcessWorkingFolder();
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
 TEST(Folders, FolderOfALivingProcessIsKept)
 {
     PrivateTempFolder temp;

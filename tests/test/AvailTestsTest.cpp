@@ -1,0 +1,196 @@
+// The selection window over a catalogue folder of containers, offscreen.
+
+#include "AvailTestsFormUnit.h"
+#include "Container.h"
+#include "MessageBox.h"
+#include "SharedZip.h"
+#include "TestStore.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class AvailTestsTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        WriteFileBytes(pathInProgramFolder(QStringLiteral("Tests.ini")), "[Options]\r\n");
+        TestStoreStartup();
+        QDir().mkpath(pathInProgramFolder(QStringLiteral("Tests")));
+    }
+    void TearDown() override
+    {
+        TestStoreShutdown();
+        ProgramFolderTest::TearDown();
+    }
+
+    QString container(const QString& name) const { return pathInProgramFolder(QStringLiteral("Tests/") + name); }
+
+    void install(const QString& name, const char* caption, const char* description, int questions = 1)
+    {
+        TTest t;
+        t.Caption = Cp(caption);
+        t.Description = Cp(description);
+        for (int i = 0; i < questions; ++i) {
+            TTestQuestion q;
+            q.Question = "q" + QByteArray::number(i);
+            q.Answers = {{"a", 1}};
+            t.Questions.append(q);
+        }
+        PackTest(t, container(name));
+    }
+
+    static QStringList captions(const TfAvailTests& window)
+    {
+        QStringList out;
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("lbTests"));
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    static QString description(const TfAvailTests& window)
+    {
+        return window.findChild<QPlainTextEdit*>(QStringLiteral("mmDescription"))->toPlainText();
+    }
+};
+
+} // namespace
+
+TEST_F(AvailTestsTest, ListsTheContainersByCaptionAndLeavesOutWhatIsNoContainer)
+{
+    install(QStringLiteral("b.tst"), "География", "Реки и горы");
+    install(QStringLiteral("a.tst"), "Химия", "");
+    QDir().mkpath(container(QStringLiteral("folder.tst")));
+    WriteFileBytes(container(QStringLiteral("random.tst")), QByteArray(3000, '\x5A'));
+    WriteFileBytes(container(QStringLiteral("notes.txt")), "not a test");
+    TfAvailTests window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Доступные тесты"));
+    EXPECT_EQ(window.TestCount(), 2);
+    EXPECT_EQ(captions(window), (QStringList{QStringLiteral("Химия"), QStringLiteral("География")}));
+    EXPECT_TRUE(MessageScript::shown().isEmpty());
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("lbTests"));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->iconSize(), QSize(48, 48));
+}
+
+TEST_F(AvailTestsTest, DescriptionOrTheNoteThatThereIsNone)
+{
+    install(QStringLiteral("a.tst"), "Химия", "Вода и кислоты");
+    install(QStringLiteral("b.tst"), "Пустой", "   ");
+    PackTest(TTest{}, container(QStringLiteral("c.tst")));
+    ChangeContainerHeader(container(QStringLiteral("c.tst")), Cp("Без разделителя"), AnsiString());
+    TfAvailTests window;
+    window.show();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("lbTests"));
+    const QString none = QStringLiteral("Комментарий к тесту отсутствует...");
+    EXPECT_EQ(description(window), QStringLiteral("Вода и кислоты"));
+    list->setCurrentRow(1);
+    EXPECT_EQ(description(window), none);
+    list->setCurrentRow(2);
+    EXPECT_EQ(description(window), none);
+    list->clearSelection();
+    window.lbTestsClick();
+    EXPECT_EQ(description(window), QString());
+}
+
+TEST_F(AvailTestsTest, CommentWithoutSeparatorIsAllCaption)
+{
+    // A container whose comment is a bare caption, without the separator.
+    install(QStringLiteral("a.tst"), "x", "");
+    QByteArray bytes = ReadFileBytes(container(QStringLiteral("a.tst")));
+    const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+    ASSERT_GT(end, 0);
+    const QByteArray comment = Cp("Только название");
+    bytes.truncate(end + 22); // the comment length is the last field of the record
+    bytes[end + 20] = static_cast<char>(comment.size() & 0xFF);
+    bytes[end + 21] = static_cast<char>(comment.size() >> 8);
+    bytes += comment;
+    WriteFileBytes(container(QStringLiteral("a.tst")), bytes);
+    TfAvailTests window;
+    window.show();
+    EXPECT_EQ(captions(window), QStringList{QStringLiteral("Только название")});
+    EXPECT_EQ(description(window), QStringLiteral("Комментарий к тесту отсутствует..."));
+}
+
+TEST_F(AvailTestsTest, NoContainerSaysSo)
+{
+    TfAvailTests window;
+    EXPECT_EQ(window.TestCount(), 0);
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Не удалось найти ни одного рабочего теста"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(shown[0].owner, &window);
+}
+
+TEST_F(AvailTestsTest, ChoosingLoadsTheTestWithProgress)
+{
+    install(QStringLiteral("a.tst"), "Химия", "Вода", 30);
+    TfAvailTests window;
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("Progresser"));
+    int highest = -1;
+    QObject::connect(SharedZip(), &TSharedZip::TotalProgress, &window,
+                     [&] { highest = std::max(highest, bar->value()); });
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::keyClick(window.findChild<QListWidget*>(QStringLiteral("lbTests")), Qt::Key_Return);
+    });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_EQ(window.LoadedTest().Caption, Cp("Химия"));
+    EXPECT_EQ(window.LoadedTest().Questions.size(), 30);
+    EXPECT_EQ(highest, 100);
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pnlWaitPlease"))->isVisible());
+}
+
+TEST_F(AvailTestsTest, DoubleClickChoosesAsTheButtonDoes)
+{
+    install(QStringLiteral("a.tst"), "Химия", "");
+    install(QStringLiteral("b.tst"), "Физика", "");
+    TfAvailTests window;
+    QTimer::singleShot(0, &window, [&window] {
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("lbTests"));
+        list->setCurrentRow(1);
+        emit list->itemDoubleClicked(list->item(1));
+    });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    EXPECT_EQ(window.LoadedTest().Caption, Cp("Физика"));
+}
+
+TEST_F(AvailTestsTest, NothingHighlightedAsksForATest)
+{
+    install(QStringLiteral("a.tst"), "Химия", "");
+    TfAvailTests window;
+    window.show();
+    window.findChild<QListWidget*>(QStringLiteral("lbTests"))->clearSelection();
+    window.btnCloseClick();
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Для начала укажите тест!"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Тест не указан."));
+    EXPECT_EQ(shown[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(AvailTestsTest, CancelAndEsc)
+{
+    install(QStringLiteral("a.tst"), "Химия", "");
+    TfAvailTests window;
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::keyClick(window.findChild<QListWidget*>(QStringLiteral("lbTests")), Qt::Key_Escape);
+        EXPECT_TRUE(window.isVisible()); // Esc means nothing here
+        QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    });
+    EXPECT_EQ(window.exec(), QDialog::Rejected);
+    EXPECT_TRUE(window.LoadedTest().Questions.isEmpty());
+}

@@ -340,30 +340,25 @@ const TTestQuestion* TfMain::currentQuestion() const
 
 void TfMain::JudgeSingleChoice(qint32 value)
 {
-    const TTestQuestion* question = currentQuestion();
-    if (!m_awaitingAnswer || !question)
-        return;
-    const Judging::TJudgement j = Judging::JudgeSingleChoice(value, m_state.MaxPoints);
-    UpdateScore(*question, j.Points);
-    finishJudged(*question, j.Outcome);
+    judge([&](const TTestQuestion&) { return Judging::JudgeSingleChoice(value, m_state.MaxPoints); });
 }
 
 void TfMain::JudgeMultipleChoice(const AnsiString& chosenText)
 {
-    const TTestQuestion* question = currentQuestion();
-    if (!m_awaitingAnswer || !question)
-        return;
-    const Judging::TJudgement j = Judging::JudgeMultipleChoice(*question, chosenText, m_state.MaxPoints);
-    UpdateScore(*question, j.Points);
-    finishJudged(*question, j.Outcome);
+    judge([&](const TTestQuestion& q) { return Judging::JudgeMultipleChoice(q, chosenText, m_state.MaxPoints); });
 }
 
 void TfMain::JudgeKeyedAnswer(const AnsiString& typedText)
 {
+    judge([&](const TTestQuestion& q) { return Judging::JudgeKeyedAnswer(q, typedText, m_state.MaxPoints); });
+}
+
+void TfMain::judge(const std::function<Judging::TJudgement(const TTestQuestion&)>& rule)
+{
     const TTestQuestion* question = currentQuestion();
     if (!m_awaitingAnswer || !question)
         return;
-    const Judging::TJudgement j = Judging::JudgeKeyedAnswer(*question, typedText, m_state.MaxPoints);
+    const Judging::TJudgement j = rule(*question);
     UpdateScore(*question, j.Points);
     finishJudged(*question, j.Outcome);
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -105,6 +106,8 @@ private:
     qint32 drawIndex();
     void applyTimeLimit(const TTestQuestion& question);
     void showAnswerWindow(const TTestQuestion& question);
+    // Judges the answer to the question on screen, once, and moves on.
+    void judge(const std::function<Judging::TJudgement(const TTestQuestion&)>& rule);
     void UpdateScore(const TTestQuestion& question, qint32 points);
     void finishJudged(const TTestQuestion& question, Judging::TOutcome outcome);
     const TTestQuestion* currentQuestion() const;

@@ -49,8 +49,7 @@ namespace {
 class PrivateTempFolder
 {
 public:
-    PrivateTempFolder()
-        : m_old(qgetenv("TMPDIR"))
+    PrivateTempFolder() : m_old(qgetenv("TMPDIR"))
     {
         QDir(ProcessWorkingFolder()).removeRecursively();
         ReleaseProcessWorkingFolder();
@@ -71,32 +70,56 @@ private:
 
 } // namespace
 
+namespace {
+
+// The id of a process that has just ended.
+qint64 deadProcessId()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    child.waitForStarted();
+    const qint64 pid = child.processId();
+    child.waitForFinished();
+    return pid;
+}
+
+// Writes the lock a program of that name and id would hold over a working folder.
+void forgeLock(const QString& lockPath, qint64 pid, const QByteArray& program)
+{
+    QByteArray content;
+    {
+        QLockFile lock(lockPath);
+        ASSERT_TRUE(lock.tryLock(0));
+        content = ReadFileBytes(lockPath);
+    }
+    QList<QByteArray> lines = content.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    lines[0] = QByteArray::number(pid);
+    if (!program.isEmpty())
+        lines[1] = program;
+    WriteFileBytes(lockPath, lines.join('\n'));
+}
+
+// Starts this process's working folder anew, as a program start does.
+QString restartWorkingFolder()
+{
+    QDir(ProcessWorkingFolder()).removeRecursively();
+    ReleaseProcessWorkingFolder();
+    return ProcessWorkingFolder();
+}
+
+} // namespace
+
 TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 {
     PrivateTempFolder temp;
-    QProcess child;
-    child.start(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(child.waitForStarted());
-    const qint64 deadPid = child.processId();
-    ASSERT_TRUE(child.waitForFinished());
-
-    // The folder and lock a process with that id would have left behind.
-    const QString root = WorkingFolderRoot();
-    const QString stale = root + QStringLiteral("p%1").arg(deadPid);
+    const qint64 deadPid = deadProcessId();
+    const QString stale = WorkingFolderRoot() + QStringLiteral("p%1").arg(deadPid);
     ASSERT_TRUE(QDir().mkpath(stale));
     WriteFileBytes(stale + QStringLiteral("/leftover"), "x");
-    QByteArray lockContent;
-    {
-        QLockFile lock(stale + QStringLiteral(".lock"));
-        ASSERT_TRUE(lock.tryLock(0));
-        lockContent = ReadFileBytes(stale + QStringLiteral(".lock"));
-    }
-    const qsizetype firstLineEnd = lockContent.indexOf('\n');
-    WriteFileBytes(stale + QStringLiteral(".lock"), QByteArray::number(deadPid) + lockContent.mid(firstLineEnd));
+    forgeLock(stale + QStringLiteral(".lock"), deadPid, {});
 
-    QDir(ProcessWorkingFolder()).removeRecursively();
-    ReleaseProcessWorkingFolder();
-    const QString fresh = ProcessWorkingFolder();
+    const QString fresh = restartWorkingFolder();
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_FALSE(QFileInfo::exists(stale + QStringLiteral(".lock")));
     EXPECT_TRUE(QFileInfo(fresh).isDir());
@@ -105,24 +128,12 @@ TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 TEST(Folders, LockOfADeadProcessWithoutItsFolderIsRemoved)
 {
     PrivateTempFolder temp;
-    QProcess child;
-    child.start(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(child.waitForStarted());
-    const qint64 deadPid = child.processId();
-    ASSERT_TRUE(child.waitForFinished());
+    const qint64 deadPid = deadProcessId();
     ASSERT_TRUE(QDir().mkpath(WorkingFolderRoot()));
     const QString lockPath = WorkingFolderRoot() + QStringLiteral("p%1.lock").arg(deadPid);
-    QByteArray lockContent;
-    {
-        QLockFile lock(lockPath);
-        ASSERT_TRUE(lock.tryLock(0));
-        lockContent = ReadFileBytes(lockPath);
-    }
-    WriteFileBytes(lockPath, QByteArray::number(deadPid) + lockContent.mid(lockContent.indexOf('\n')));
+    forgeLock(lockPath, deadPid, {});
 
-    QDir(ProcessWorkingFolder()).removeRecursively();
-    ReleaseProcessWorkingFolder();
-    ProcessWorkingFolder();
+    restartWorkingFolder();
     EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
@@ -134,22 +145,9 @@ TEST(Folders, FolderOfALivingProcessIsKept)
     ASSERT_TRUE(child.waitForStarted());
     const QString other = WorkingFolderRoot() + QStringLiteral("p%1").arg(child.processId());
     ASSERT_TRUE(QDir().mkpath(other));
-    QByteArray lockContent;
-    {
-        QLockFile lock(other + QStringLiteral(".lock"));
-        ASSERT_TRUE(lock.tryLock(0));
-        lockContent = ReadFileBytes(other + QStringLiteral(".lock"));
-    }
-    // The lock as that process would have written it: its id and its program name.
-    QList<QByteArray> lines = lockContent.split('\n');
-    ASSERT_GE(lines.size(), 3);
-    lines[0] = QByteArray::number(child.processId());
-    lines[1] = "sleep";
-    WriteFileBytes(other + QStringLiteral(".lock"), lines.join('\n'));
+    forgeLock(other + QStringLiteral(".lock"), child.processId(), "sleep");
 
-    QDir(ProcessWorkingFolder()).removeRecursively();
-    ReleaseProcessWorkingFolder();
-    ProcessWorkingFolder();
+    restartWorkingFolder();
     EXPECT_TRUE(QFileInfo(other).isDir());
     child.kill();
     child.waitForFinished();

@@ -1,7 +1,6 @@
 #include "Statistics.h"
 
 #include "AtomicFile.h"
-#include "BufferSlices.h"
 #include "Folders.h"
 #include "InstallSettings.h"
 #include "TextUtils.h"
@@ -10,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -25,7 +23,6 @@ namespace {
 
 constexpr qsizetype kBlockSize = 256 * 1024;
 constexpr int kLinesPerRecord = 8;
-constexpr int kQuestionCountField = 5; // index in kTextFields
 
 // The seven text lines after the Interrupted line, in file order.
 constexpr AnsiString TSingleRecord::*kTextFields[kLinesPerRecord - 1] = {
@@ -219,40 +216,112 @@ ssize_t readSome(int fd, char* data, qsizetype size)
     return n;
 }
 
-// Splits the plain form of the whole file into records. A line ends at CR LF, at a lone LF or at a lone CR;
-// a record starts wherever bytes are left after the previous one. The texts are slices of the buffer.
-void parseRecords(char* data, qsizetype size, TBufferSlices& slices, TStatistic& out)
+// Splits the plain form into records as it streams by. A line ends at CR LF, at a lone LF or at a lone CR;
+// a record starts wherever bytes are left after the previous one.
+class RecordParser
 {
-    char* p = data;
-    char* const end = data + size;
-    TSingleRecord* current = nullptr;
-    int line = 0;
-    while (p < end) {
-        char* const lineEnd = const_cast<char*>(findLineEnd(p, end));
-        char* next = lineEnd;
-        if (next < end) {
-            const bool cr = *next == '\r';
-            ++next;
-            if (cr && next < end && *next == '\n')
-                ++next;
+public:
+    explicit RecordParser(TStatistic& out) : m_out(out) {}
+
+    void feed(const char* data, qsizetype size)
+    {
+        const char* p = data;
+        const char* const end = data + size;
+        if (m_skipLf && p < end) {
+            m_skipLf = false;
+            if (*p == '\n')
+                ++p;
         }
-        if (line == 0) {
-            current = &out.emplaceBack();
-            current->Interrupted = lineEnd - p == 1 && *p == '1';
-        } else {
-            AnsiString& field = current->*kTextFields[line - 1];
-            field = slices.Slice(p, lineEnd - p);
-            if (line - 1 == kQuestionCountField && current->Interrupted)
-                field += interruptedSuffix();
+        while (p < end) {
+            const char* const lineEnd = findLineEnd(p, end);
+            if (lineEnd == end) {
+                m_partial.append(p, end - p);
+                m_lineOpen = true;
+                return;
+            }
+            endLine(p, lineEnd);
+            p = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (p == end)
+                    m_skipLf = true;
+                else if (*p == '\n')
+                    ++p;
+            }
         }
-        p = next;
-        if (++line == kLinesPerRecord)
-            line = 0;
     }
-    // A record cut short before its question count still says it was interrupted.
-    if (line > 0 && current->Interrupted && line <= kQuestionCountField + 1)
-        current->QuestionCount = interruptedSuffix();
-}
+
+    void finish()
+    {
+        if (m_lineOpen)
+            endLine(nullptr, nullptr);
+        if (m_line > 0)
+            endRecord();
+    }
+
+private:
+    void endLine(const char* begin, const char* end)
+    {
+        if (m_lineOpen) {
+            if (begin != end)
+                m_partial.append(begin, end - begin);
+            begin = m_partial.constData();
+            end = begin + m_partial.size();
+        }
+        if (m_line == 0) {
+            m_current = &m_out.emplaceBack();
+            m_current->Interrupted = end - begin == 1 && *begin == '1';
+        } else {
+            setField(m_line - 1, begin, end - begin);
+        }
+        if (m_lineOpen) {
+            m_partial.clear();
+            m_lineOpen = false;
+        }
+        if (++m_line == kLinesPerRecord)
+            endRecord();
+    }
+
+    // Group, caption and question count mostly repeat those of the record before: such a text shares its
+    // copy, which saves many of the allocations of a large file.
+    void setField(int field, const char* text, qsizetype size)
+    {
+        const bool suffixed = field == kQuestionCountField && m_current->Interrupted;
+        static const AnsiString none;
+        const AnsiString& suffix = suffixed ? interruptedSuffix() : none;
+        AnsiString& target = m_current->*kTextFields[field];
+        if (m_out.size() > 1) {
+            const AnsiString& before = m_out.at(m_out.size() - 2).*kTextFields[field];
+            if (before.size() == size + suffix.size() && std::memcmp(before.constData(), text, size_t(size)) == 0 &&
+                std::memcmp(before.constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
+                target = before;
+                return;
+            }
+        }
+        if (size + suffix.size() == 0)
+            return;
+        target = AnsiString(size + suffix.size(), Qt::Uninitialized);
+        std::memcpy(target.data(), text, size_t(size));
+        std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
+    }
+
+    void endRecord()
+    {
+        // A record cut short before its question count still says it was interrupted.
+        if (m_current->Interrupted && m_line <= kQuestionCountField + 1)
+            m_current->QuestionCount = interruptedSuffix();
+        m_current = nullptr;
+        m_line = 0;
+    }
+
+    static constexpr int kQuestionCountField = 5; // index in kTextFields
+
+    TStatistic& m_out;
+    TSingleRecord* m_current = nullptr; // the last record of m_out while its lines come in
+    int m_line = 0;                     // lines of the current record read so far
+    AnsiString m_partial;               // the start of a line cut by the end of a block
+    bool m_lineOpen = false;            // m_partial holds the start of the current line
+    bool m_skipLf = false;              // the last block ended in CR: an LF right after it belongs to that line end
+};
 
 QString workingCopyPath()
 {
@@ -309,33 +378,21 @@ void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
             return;
         failRead(path, errnoText(file.error()));
     }
-    // The whole file in one buffer, read in blocks; appenders wait for the shared lock, so its size holds.
-    struct stat info
-    {};
-    if (::fstat(file.fd(), &info) != 0)
-        failRead(path, errnoText(errno));
-    QByteArray buffer(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-    qsizetype loaded = 0;
-    int readError = 0;
-    while (loaded < buffer.size()) {
-        const ssize_t n = readSome(file.fd(), buffer.data() + loaded, std::min(kBlockSize, buffer.size() - loaded));
-        if (n < 0)
-            readError = errno;
-        if (n <= 0)
+    RecordParser parser(statistic);
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readSome(file.fd(), block.data(), block.size());
+        if (n < 0) {
+            const int error = errno;
+            parser.finish();
+            failRead(path, errnoText(error));
+        }
+        if (n == 0)
             break;
-        maskInPlace(buffer.data() + loaded, n);
-        loaded += n;
+        maskInPlace(block.data(), n);
+        parser.feed(block.constData(), n);
     }
-    buffer.truncate(loaded);
-    // Eight line feeds a record: the list is made the right size at once.
-    statistic.reserve(std::count(buffer.cbegin(), buffer.cend(), '\n') / kLinesPerRecord + 1);
-    {
-        TBufferSlices slices(buffer);
-        parseRecords(slices.Data(), loaded, slices, statistic);
-    }
-    // The records read before a failure stay in the list.
-    if (readError != 0)
-        failRead(path, errnoText(readError));
+    parser.finish();
 }
 
 void ClearStatistic(const AnsiString& fileName)

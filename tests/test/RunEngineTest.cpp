@@ -534,3 +534,17 @@ TEST_F(RunEngineTest, ShortRunTellsZeroMinutes)
     w.tmrNewQuestTimer();
     EXPECT_EQ(w.StatRecord.Elapsed, Cp("0 мин. 7 сек."));
 }
+
+TEST_F(RunEngineTest, FocusGoesToTheWindowsOfTheQuestionOnScreenEndingWithTheQuestion)
+{
+    TTestQuestion withPicture = question(0, 1, {1, 0});
+    withPicture.Picture = "/pics/a.png";
+    TfMain& w = start(testOf({withPicture}));
+    w.ActivateRunWindows();
+    EXPECT_TRUE(m_log.calls.isEmpty()); // nothing on screen yet
+    w.tmrNewQuestTimer();
+    m_log.calls.clear();
+    w.ActivateRunWindows();
+    EXPECT_EQ(m_log.calls,
+              (QStringList{QStringLiteral("picture*"), QStringLiteral("single*"), QStringLiteral("question*")}));
+}

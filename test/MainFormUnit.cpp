@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include "FloatingLayout.h"
 #include "HelpWindow.h"
 #include "LocaleText.h"
 #include "MessageBox.h"
@@ -88,8 +89,7 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
     bindViews();
     for (TChoiceView* view :
          {static_cast<TChoiceView*>(m_views.Single.get()), static_cast<TChoiceView*>(m_views.Multiple.get())}) {
-        const int rows = (ScreenRect().height() - view->ViewTop() - height()) / 68;
-        view->SetRowLimit(std::clamp(rows, 0, 255));
+        view->SetRowLimit(FloatingLayout::ChoiceRowLimit(ScreenRect().height(), view->ViewTop(), height()));
     }
     HandleWindowKeys(this, [this](const QKeyEvent& key) {
         if (key.key() == Qt::Key_F1) {

@@ -16,7 +16,6 @@ public:
 
     void Start();
     void Stop();
-    int Frame() const { return m_frame; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

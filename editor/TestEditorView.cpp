@@ -1,0 +1,7 @@
+#include "TestEditorView.h"
+
+namespace editor {
+
+TestEditorView::~TestEditorView() = default;
+
+} // namespace editor

@@ -9,7 +9,37 @@ namespace {
 
 constexpr const char* kCodec = "windows-1251";
 
-// Upper-casing per byte, worked out once through the codec.
+// 1251 is one byte per character: both directions go through tables worked out once through the codec,
+// since building a codec for every text was the cost of every conversion.
+struct Tables
+{
+    std::array<char16_t, 256> toUnicode{};
+    // Byte of each UTF-16 unit plus one; 0 where 1251 has no byte for it.
+    std::array<quint16, 65536> toByte{};
+};
+
+const Tables& tables()
+{
+    static const Tables t = [] {
+        Tables made;
+        for (int b = 0; b < 256; ++b) {
+            QStringDecoder decoder(kCodec);
+            const QString one = decoder.decode(QByteArray(1, static_cast<char>(b)));
+            made.toUnicode[b] = one.size() == 1 ? one.at(0).unicode() : u'\uFFFD';
+        }
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = made.toUnicode[b];
+            QStringEncoder encoder(kCodec);
+            const QByteArray back = encoder.encode(QStringView(&c, 1));
+            if (!encoder.hasError() && back.size() == 1 && static_cast<unsigned char>(back.at(0)) == b)
+                made.toByte[c] = static_cast<quint16>(b + 1);
+        }
+        return made;
+    }();
+    return t;
+}
+
+// Upper-casing per byte, worked out once.
 const std::array<char, 256>& upperTable()
 {
     static const std::array<char, 256> table = [] {
@@ -36,25 +66,27 @@ const std::array<char, 256>& upperTable()
 
 QString FromCp1251(const AnsiString& bytes)
 {
-    QStringDecoder decoder(kCodec);
-    return decoder.decode(bytes);
+    const auto& toUnicode = tables().toUnicode;
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    const char* in = bytes.constData();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(toUnicode[static_cast<unsigned char>(in[i])]);
+    return text;
 }
 
 AnsiString ToCp1251(const QString& text)
 {
-    QStringEncoder encoder(kCodec);
-    AnsiString bytes = encoder.encode(text);
-    if (!encoder.hasError() && bytes.size() == text.size())
-        return bytes;
-    // Some character has no 1251 byte: each such character becomes "?".
-    AnsiString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        QStringEncoder one(kCodec);
-        const QByteArray b = one.encode(QStringView(&c, 1));
-        out += (one.hasError() || b.size() != 1) ? QByteArray("?") : b;
+    const auto& toByte = tables().toByte;
+    AnsiString bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const quint16 b = toByte[in[i].unicode()];
+        // A character with no 1251 byte becomes "?".
+        out[i] = b ? static_cast<char>(b - 1) : '?';
     }
-    return out;
+    return bytes;
 }
 
 bool FitsCp1251(const QString& text)
@@ -64,17 +96,11 @@ bool FitsCp1251(const QString& text)
 
 QChar FirstCharOutsideCp1251(const QString& text)
 {
-    QStringEncoder whole(kCodec);
-    const QByteArray bytes = whole.encode(text);
-    if (!whole.hasError() && bytes.size() == text.size())
-        return QChar();
-    for (const QChar c : text) {
-        QStringEncoder one(kCodec);
-        const QByteArray b = one.encode(QStringView(&c, 1));
-        if (one.hasError() || b.size() != 1)
+    const auto& toByte = tables().toByte;
+    for (const QChar c : text)
+        if (!toByte[c.unicode()])
             return c;
-    }
-    return QChar(u'?');
+    return QChar();
 }
 
 AnsiString UpperCase1251(const AnsiString& bytes)

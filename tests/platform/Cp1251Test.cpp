@@ -2,6 +2,9 @@
 
 #include "TestSupport.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 TEST(Cp1251, RoundTripsEveryByteThatHasACharacter)
 {
     for (int b = 0; b < 256; ++b) {
@@ -56,4 +59,24 @@ TEST(Cp1251, UpperCasingOfEveryByteStaysOneByte)
     ASSERT_EQ(upper.size(), 256);
     EXPECT_EQ(UpperCase1251('\xFF'), '\xDF'); // я -> Я
     EXPECT_EQ(UpperCase1251('1'), '1');
+}
+
+// The conversion tables must agree with the system's codec on every UTF-16 unit and every byte.
+TEST(Cp1251, AgreesWithTheCodecOnEveryCharacter)
+{
+    for (int u = 0; u < 0x10000; ++u) {
+        const QChar c(static_cast<char16_t>(u));
+        QStringEncoder encoder("windows-1251");
+        const QByteArray expected = encoder.encode(QStringView(&c, 1));
+        const bool fits = !encoder.hasError() && expected.size() == 1;
+        ASSERT_EQ(FitsCp1251(QString(c)), fits) << u;
+        ASSERT_EQ(ToCp1251(QString(c)), fits ? expected : QByteArray("?")) << u;
+    }
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    all = all.repeated(3);
+    QStringDecoder decoder("windows-1251");
+    EXPECT_EQ(FromCp1251(all), decoder.decode(all));
+    EXPECT_EQ(FromCp1251(QByteArray()), QString());
 }

@@ -93,7 +93,7 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     lvTests->setObjectName(QStringLiteral("lvTests"));
     lvTests->setViewMode(QListView::IconMode);
     lvTests->setIconSize(QSize(48, 48));
-    lvTests->setGridSize(QSize(92, 82));
+    lvTests->setGridSize(QSize(130, 86));
     lvTests->setResizeMode(QListView::Adjust);
     lvTests->setMovement(QListView::Static);
     lvTests->setWordWrap(true);
@@ -128,6 +128,10 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
         new QLabel(QStringLiteral("Укажите тест и нажмите \"+\" для копирования части (или всех) вопросов"), sbHint);
     hint->setObjectName(QStringLiteral("sbHintPanel"));
     hint->setMinimumWidth(300);
+    // The hint is a little wider than the window at the usual font size.
+    QFont hintFont = hint->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 0.8);
+    hint->setFont(hintFont);
     sbHint->addWidget(hint, 1);
 
     pnlWait->setObjectName(QStringLiteral("pnlWait"));
@@ -135,6 +139,14 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     pnlWait->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlWait->setAutoFillBackground(true);
     pnlWait->setFixedSize(260, 60);
+    // The whole window is disabled while it repacks; the panel must still read clearly.
+    QPalette waitColours = pnlWait->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Window, QPalette::Light, QPalette::Dark})
+        waitColours.setColor(QPalette::Disabled, role, waitColours.color(QPalette::Active, role));
+    pnlWait->setPalette(waitColours);
+    QFont waitFont = pnlWait->font();
+    waitFont.setBold(true);
+    pnlWait->setFont(waitFont);
     pnlWait->hide();
 
     auto* left = new QVBoxLayout;

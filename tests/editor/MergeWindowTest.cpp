@@ -215,6 +215,14 @@ TEST_F(MergeWindowTest, KeysOfTheWindowAndItsControls)
     });
     QTest::keyClick(tests(*w), Qt::Key_Plus, Qt::KeypadModifier);
     ASSERT_EQ(treeLines(*w).size(), 2);
+    // Esc in the choice window cancels that window alone.
+    OnModal<TfExportQuests>([](TfExportQuests* choice) {
+        Control<QListWidget>(choice, "lvQuestions")->item(0)->setSelected(true);
+        QTest::keyClick(Control<QListWidget>(choice, "lvQuestions"), Qt::Key_Escape);
+    });
+    w->lvTestsDblClick();
+    EXPECT_EQ(treeLines(*w).size(), 2);
+    EXPECT_TRUE(w->isVisible());
 
     // Delete in the tree asks; F1 shows topic 110 wherever the focus is.
     tree(*w)->setFocus();

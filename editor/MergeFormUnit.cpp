@@ -387,11 +387,11 @@ void TfMerge::btnNextClick()
     setWaiting(true);
     try {
         BuildMergedTest(answer->FileName, ToCp1251(answer->Caption), ToCp1251(answer->Description));
-    } catch (const TMergeError& error) {
+    } catch (const VelmError& error) {
         setWaiting(false);
         ShowMessageBox(this, error.message(), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
         // Once the new test is in place the tree no longer matches the tests on disk.
-        if (error.ResultWritten())
+        if (const auto* merge = dynamic_cast<const TMergeError*>(&error); merge && merge->ResultWritten())
             done(QDialog::Accepted);
         return;
     }
@@ -428,6 +428,13 @@ void TfMerge::setWaiting(bool waiting)
 void TfMerge::btnCancelClick()
 {
     done(QDialog::Rejected);
+}
+
+void TfMerge::reject()
+{
+    // Closing the window while it repacks would leave the merge half told.
+    if (!pnlWait->isVisible())
+        btnCancelClick();
 }
 
 void TfMerge::SpeedButton1Click()

@@ -73,6 +73,9 @@ public:
     void lvTestsDblClick();
     void tvResultTestChange();
 
+public slots:
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -343,6 +343,30 @@ TEST_F(MergeWriteTest, AResultInPlaceOfItsOwnSourceIsRefused)
     EXPECT_FALSE(ResultReplacesSource(plan, request(QStringLiteral("A"))));
 }
 
+TEST_F(MergeWriteTest, MovingOutOfAReadOnlyTestIsRefused)
+{
+    const int a = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 3);
+    const int b = install(QStringLiteral("b.tst"), QStringLiteral("Б"), QStringLiteral("B"), 3);
+    QFile::setPermissions(catalogued(QStringLiteral("b.tst")), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    TMergePlan plan;
+    plan.Insert(a, QStringLiteral("А"), {chosen(QStringLiteral("A"), 0, emMove)});
+    plan.Insert(b, QStringLiteral("Б"), {chosen(QStringLiteral("B"), 0, emMove)});
+    const QMap<QString, QByteArray> before = catalogueSnapshot();
+    try {
+        build(plan, QStringLiteral("Итог"));
+        ADD_FAILURE() << "no error";
+    } catch (const TMergeError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("b.tst"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(catalogueSnapshot(), before);
+
+    plan.RemoveTest(a);
+    plan.Insert(b, QStringLiteral("Б"), {chosen(QStringLiteral("B"), 1, emCopy)});
+    plan.RemoveQuestion(b, 0);
+    build(plan, QStringLiteral("Итог"));
+    EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), texts(QStringLiteral("B"), {1})) << "copying from it is fine";
+}
+
 TEST_F(MergeWriteTest, ANameWithAFolderPartIsRefused)
 {
     const int a = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 3);

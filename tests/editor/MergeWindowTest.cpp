@@ -263,13 +263,16 @@ TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
 {
     m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Сборный"), QStringLiteral("Из двух тестов")};
     bool waitShown = false;
+    bool closedWhileWriting = false;
     TfMerge* window = nullptr;
     OnModal<TfMerge>([&](TfMerge* w) {
         window = w;
         insert(*w, m_a, {1, 3}, emMove);
         insert(*w, m_b, {0});
-        w->SetStepHook([&waitShown, w](TMergeStep, const QString&) {
+        w->SetStepHook([&waitShown, &closedWhileWriting, w](TMergeStep, const QString&) {
             waitShown = w->findChild<QLabel*>(QStringLiteral("pnlWait"))->isVisible() && !w->isEnabled();
+            w->close(); // the close button while it writes does nothing
+            closedWhileWriting = closedWhileWriting || !w->isVisible();
         });
         QTest::mouseClick(Control<QPushButton>(w, "btnNext"), Qt::LeftButton);
     });
@@ -294,6 +297,7 @@ TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
     EXPECT_EQ(m_asked.at(0).Caption, QStringLiteral("Результирующий тест"));
     EXPECT_EQ(m_asked.at(0).DescriptionLine, QStringLiteral("Тест образован после слияния/разбения других тестов"));
     EXPECT_TRUE(waitShown) << "the wait panel is up and the window disabled while it writes";
+    EXPECT_FALSE(closedWhileWriting);
     EXPECT_TRUE(MessageScript::shown().isEmpty());
 
     EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")),

@@ -47,6 +47,14 @@ QString codePointName(char32_t code)
     return QStringLiteral("U+") + QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+char32_t firstOutsideCp1251(const QString& text)
+{
+    for (const char32_t code : text.toUcs4())
+        if (!FitsCp1251(QString::fromUcs4(&code, 1)))
+            return code;
+    return 0;
+}
+
 // The text in 1251; every character 1251 cannot hold becomes "?" and is named once in the notes.
 AnsiString fitted(const QString& text, const QString& where, QStringList& notes)
 {
@@ -193,9 +201,9 @@ private:
                 return false;
             }
             // A key the examinee cannot type would make the question unanswerable.
-            if (const QChar c = FirstCharOutsideCp1251(s); !c.isNull()) {
+            if (!FitsCp1251(s)) {
                 why = QStringLiteral("ответ «%1» содержит символ %2, которого нет в кодировке 1251")
-                          .arg(s, codePointName(c.unicode()));
+                          .arg(s, codePointName(firstOutsideCp1251(s)));
                 return false;
             }
             if (!synonyms.contains(s))

@@ -112,8 +112,12 @@ QString HtmlToPlainText(QStringView html)
                 continue;
             }
         }
-        out += c;
-        ++i;
+        // Plain text up to the next tag or reference goes in at once.
+        qsizetype end = i + 1;
+        while (end < html.size() && html.at(end) != u'<' && html.at(end) != u'&')
+            ++end;
+        out += html.mid(i, end - i);
+        i = end;
     }
     return out.simplified();
 }

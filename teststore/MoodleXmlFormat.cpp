@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kChunk = 64 * 1024; // below malloc's mmap threshold: a larger chunk costs page faults each time
 constexpr qsizetype kMaxText = 4 * 1024 * 1024;
 
 QString unsupportedType(const QString& type)

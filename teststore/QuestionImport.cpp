@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -47,10 +48,26 @@ QString codePointName(char32_t code)
     return QStringLiteral("U+") + QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// Unicode to 1251 by a table made once through the codec: a bank has tens of thousands of texts, and opening
+// the codec for each of them costs more than the rest of the import.
+const QHash<char16_t, char>& cp1251Table()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
+        for (int b = 0; b < 256; ++b) {
+            const QString one = FromCp1251(QByteArray(1, char(b)));
+            if (one.size() == 1 && one.at(0) != QChar::ReplacementCharacter && ToCp1251(one) == QByteArray(1, char(b)))
+                t.insert(one.at(0).unicode(), char(b));
+        }
+        return t;
+    }();
+    return table;
+}
+
 char32_t firstOutsideCp1251(const QString& text)
 {
     for (const char32_t code : text.toUcs4())
-        if (!FitsCp1251(QString::fromUcs4(&code, 1)))
+        if (code > 0xFFFF || !cp1251Table().contains(char16_t(code)))
             return code;
     return 0;
 }
@@ -58,24 +75,31 @@ char32_t firstOutsideCp1251(const QString& text)
 // The text in 1251; every character 1251 cannot hold becomes "?" and is named once in the notes.
 AnsiString fitted(const QString& text, const QString& where, QStringList& notes)
 {
-    if (FitsCp1251(text))
-        return ToCp1251(text);
-    QString replaced;
+    const QHash<char16_t, char>& table = cp1251Table();
+    AnsiString out;
+    out.reserve(text.size());
     QSet<char32_t> named;
-    for (const char32_t code : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&code, 1);
-        if (FitsCp1251(one)) {
-            replaced += one;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80) {
+            out += char(u);
             continue;
         }
-        replaced += u'?';
+        if (const auto it = table.constFind(u); it != table.constEnd()) {
+            out += *it;
+            continue;
+        }
+        char32_t code = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(u, text.at(++i).unicode());
+        out += '?';
         if (!named.contains(code)) {
             named.insert(code);
             notes.append(QStringLiteral("%1: символ %2 «%3» не записывается в кодировке 1251 и заменён на «?»")
-                             .arg(where, codePointName(code), one));
+                             .arg(where, codePointName(code), QString::fromUcs4(&code, 1)));
         }
     }
-    return ToCp1251(replaced);
+    return out;
 }
 
 // Shares of the grade as values: the largest share in size becomes 10 (or -10), the rest in proportion, so
@@ -201,7 +225,7 @@ private:
                 return false;
             }
             // A key the examinee cannot type would make the question unanswerable.
-            if (!FitsCp1251(s)) {
+            if (firstOutsideCp1251(s) != 0) {
                 why = QStringLiteral("ответ «%1» содержит символ %2, которого нет в кодировке 1251")
                           .arg(s, codePointName(firstOutsideCp1251(s)));
                 return false;
@@ -215,7 +239,8 @@ private:
         }
         if (!dropped.isEmpty())
             notes.append(QStringLiteral("ответы с неполной оценкой не перенесены: %1").arg(dropped.join(u", ")));
-        AnsiString key = ToCp1251(synonyms.join(QChar(u'¤')));
+        QStringList unused;
+        AnsiString key = fitted(synonyms.join(QChar(u'¤')), {}, unused);
         if (key.size() > kMaxModelText) {
             why = QStringLiteral("ответ длиннее %1 байт").arg(kMaxModelText);
             return false;
@@ -234,7 +259,15 @@ private:
         for (int n = 2; m_used.contains(candidate.toLower()) || QFileInfo::exists(m_folder + candidate); ++n)
             candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
         m_used.insert(candidate.toLower());
-        SaveFileAtomically(m_folder + candidate, bytes);
+        // A new name in a staging folder: no good file is ever replaced, so no temporary file and no sync to disk.
+        QFile file(m_folder + candidate);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
+            !file.flush()) {
+            const QString reason = file.errorString();
+            file.close();
+            file.remove();
+            throw VelmError(QStringLiteral("Не удалось записать файл рисунка %1: %2").arg(file.fileName(), reason));
+        }
         return m_folder + candidate;
     }
 

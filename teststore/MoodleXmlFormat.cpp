@@ -173,6 +173,16 @@ private:
     qint64 m_pending = 0;
 };
 
+// The picture kinds the test program's picture window reads, told by the file name as Moodle gives it.
+bool isShownPicture(const QString& name)
+{
+    static const QStringList kinds = {QStringLiteral("bmp"),  QStringLiteral("ico"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("gif"),
+                                      QStringLiteral("png"),  QStringLiteral("emf"), QStringLiteral("wmf")};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && kinds.contains(name.mid(dot + 1).toLower());
+}
+
 QString plainOf(const QString& text, QStringView format)
 {
     if (format == u"plain_text" || format == u"markdown")
@@ -215,8 +225,12 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
                     q.Notes.append(QStringLiteral("рисунок %1 больше %2 МБ не перенесён")
                                        .arg(f.name)
                                        .arg(MoodleXmlMaxPictureBase64 * 3 / 4 / (1024 * 1024)));
-                else if (f.broken)
+                else if (f.broken || f.bytes.isEmpty())
                     q.Notes.append(QStringLiteral("рисунок %1 повреждён (не base64) и не перенесён").arg(f.name));
+                else if (!isShownPicture(f.name))
+                    q.Notes.append(QStringLiteral("файл %1 не перенесён: программа тестирования показывает только "
+                                                  "рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF")
+                                       .arg(f.name));
                 else if (!q.Picture.isEmpty() || !q.PictureName.isEmpty())
                     q.Notes.append(
                         QStringLiteral("второй рисунок %1 не перенесён: у вопроса один рисунок").arg(f.name));

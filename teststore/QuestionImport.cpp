@@ -142,6 +142,25 @@ QString safePictureName(const QString& given, int number)
     return name;
 }
 
+// "\*" becomes "*"; false when a "*" stands alone, as the wildcard of a Moodle short answer.
+bool unescapeStars(QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\\' && i + 1 < text.size() && text.at(i + 1) == u'*') {
+            out += u'*';
+            ++i;
+        } else if (text.at(i) == u'*') {
+            return false;
+        } else {
+            out += text.at(i);
+        }
+    }
+    text = out;
+    return true;
+}
+
 class Importer
 {
 public:
@@ -212,12 +231,18 @@ private:
         }
         QStringList synonyms;
         QStringList dropped;
+        QStringList patterns;
         for (const TForeignAnswer& a : f.Answers) {
-            const QString s = oneLine(a.Text);
+            QString s = oneLine(a.Text);
             if (s.isEmpty())
                 continue;
             if (std::abs(a.Percent - best) > 1e-9) {
                 dropped.append(QStringLiteral("«%1»").arg(s));
+                continue;
+            }
+            // Moodle's short answers are patterns: "*" stands for any text, "\*" for the star itself.
+            if (!unescapeStars(s)) {
+                patterns.append(QStringLiteral("«%1»").arg(s));
                 continue;
             }
             if (s.contains(u'¤')) {
@@ -233,12 +258,18 @@ private:
             if (!synonyms.contains(s))
                 synonyms.append(s);
         }
+        if (synonyms.isEmpty() && !patterns.isEmpty()) {
+            why = QStringLiteral("ответы с шаблоном * (%1): ключи сравниваются без шаблонов").arg(patterns.join(u", "));
+            return false;
+        }
         if (synonyms.isEmpty()) {
             why = QStringLiteral("нет непустого верного ответа");
             return false;
         }
         if (!dropped.isEmpty())
             notes.append(QStringLiteral("ответы с неполной оценкой не перенесены: %1").arg(dropped.join(u", ")));
+        if (!patterns.isEmpty())
+            notes.append(QStringLiteral("ответы с шаблоном * не перенесены: %1").arg(patterns.join(u", ")));
         QStringList unused;
         AnsiString key = fitted(synonyms.join(QChar(u'¤')), {}, unused);
         if (key.size() > kMaxModelText) {
@@ -285,6 +316,35 @@ private:
     QSet<QString> m_used;
 };
 
+// Whether bytes that are not valid UTF-8 still hold more UTF-8 sequences of several bytes than broken bytes: a
+// UTF-8 file with damage, not a 1251 file (whose letters seldom form such sequences).
+bool damagedUtf8(QByteArrayView bytes)
+{
+    qsizetype sequences = 0;
+    qsizetype broken = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = quint8(bytes[i]);
+        const int length = b < 0x80                   ? 1
+                           : (b >= 0xC2 && b <= 0xDF) ? 2
+                           : (b & 0xF0) == 0xE0       ? 3
+                           : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                      : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (int k = 1; whole && k < length; ++k)
+            whole = (quint8(bytes[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            ++broken;
+            ++i;
+            continue;
+        }
+        sequences += length > 1 ? 1 : 0;
+        i += length;
+    }
+    return sequences > broken;
+}
+
+// UTF-8 when the bytes are valid UTF-8; damaged UTF-8 with each broken byte as U+FFFD, which the fitting then
+// names in the report; code page 1251 otherwise.
 QString decodeTextBank(const QByteArray& bytes)
 {
     QByteArrayView view(bytes);
@@ -292,7 +352,7 @@ QString decodeTextBank(const QByteArray& bytes)
         view = view.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(view);
-    if (!utf8.hasError())
+    if (!utf8.hasError() || damagedUtf8(view))
         return text;
     return FromCp1251(view.toByteArray());
 }
@@ -397,8 +457,8 @@ std::optional<TForeignQuestion> foreignOf(const TTestQuestion& q, int number, TQ
             return skip(QStringLiteral("у ключа нет положительного приоритета"));
         f.Kind = TForeignKind::ShortAnswer;
         for (const AnsiString& s : SplitSynonyms(q.Answers.first().Text))
-            if (const QString t = oneLine(FromCp1251(s)); !t.isEmpty())
-                f.Answers.append({t, 100});
+            if (QString t = oneLine(FromCp1251(s)); !t.isEmpty())
+                f.Answers.append({t.replace(u'*', QStringLiteral("\\*")), 100}); // a star, not Moodle's wildcard
         if (f.Answers.isEmpty())
             return skip(QStringLiteral("у ключа нет ни одного непустого синонима"));
     } else {

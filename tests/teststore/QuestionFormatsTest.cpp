@@ -301,6 +301,7 @@ TTest ExportableTest(const QString& picture)
     test.Questions.append(Q(qkMultipleChoice, "Отметьте металлы", {{"Железо", 10}, {"Медь", 10}, {"Сера", -5}}, 2));
     test.Questions.append(Q(qkMultipleChoice, "Один верный среди многих", {{"Да", 10}, {"Нет", 0}}));
     test.Questions.append(Q(qkKeyed, "Столица России", {{"Москва¤город Москва", 10}}, 10));
+    test.Questions.append(Q(qkKeyed, "Запишите произведение пяти и трёх", {{"15¤5*3", 10}}));
     return test;
 }
 
@@ -317,8 +318,9 @@ TEST_F(QuestionFormatsTest, MoodleXmlExportComesBackTheSame)
 
     const QString xml = pathInProgramFolder(QStringLiteral("out.xml"));
     TImportReport out;
-    EXPECT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 5);
-    EXPECT_EQ(Numbers(out.Skipped), (QList<int>{6, 7}));
+    EXPECT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 6);
+    EXPECT_EQ(Numbers(out.Skipped), (QList<int>{7, 8}));
+    EXPECT_TRUE(ReadFileBytes(xml).contains("<text>5\\*3</text>")) << "a star, not the wildcard";
     EXPECT_EQ(out.Skipped.at(0).Text,
               QStringLiteral("ключей 2, а короткий ответ принимает только вопрос с одним ключом"));
     EXPECT_EQ(Numbers(out.Changed), (QList<int>{2}));
@@ -340,7 +342,7 @@ TEST_F(QuestionFormatsTest, GiftExportComesBackWithoutPicturesAndPriorities)
     const TTest test = ExportableTest(picture);
     const QString gift = pathInProgramFolder(QStringLiteral("out.gift"));
     TImportReport out;
-    EXPECT_EQ(ExportQuestions(test, gift, TQuestionFormat::Gift, out), 5);
+    EXPECT_EQ(ExportQuestions(test, gift, TQuestionFormat::Gift, out), 6);
     const QString report = out.Lines().join(u'\n');
     EXPECT_TRUE(report.contains(QStringLiteral("рисунок h2.png не переносится: GIFT не хранит рисунков")))
         << report.toStdString();
@@ -397,6 +399,50 @@ TEST_F(QuestionFormatsTest, GiftEscapesSurviveTheRoundTrip)
     EXPECT_EQ(read.at(0).Title, text);
     EXPECT_EQ(read.at(0).Text, text);
     EXPECT_EQ(read.at(0).Answers.at(0).Text, text);
+}
+
+TEST_F(QuestionFormatsTest, ShortAnswerPatternsAreNoKeys)
+{
+    const QString gift =
+        write(QStringLiteral("stars.gift"), QStringLiteral("::Звезда::Пять на три {=5\\*3 =пятнадцать =пятн*}\n\n"
+                                                           "::Шаблон::Город на М {=М*}\n")
+                                                .toUtf8());
+    const TTest test = import(gift);
+    ASSERT_TRUE(m_ok);
+    ExpectQuestions(test, {Q(qkKeyed, "Пять на три", {{"5*3¤пятнадцать", 10}})});
+    EXPECT_EQ(lines(), QStringLiteral("вопрос 2 «Шаблон» пропущен: ответы с шаблоном * («М*»): ключи сравниваются без "
+                                      "шаблонов\n"
+                                      "вопрос 1 «Звезда»: ответы с шаблоном * не перенесены: «пятн*»"));
+}
+
+TEST_F(QuestionFormatsTest, DamagedUtf8IsReadAsUtf8AndEachBrokenByteReported)
+{
+    const QByteArray bytes = QStringLiteral("::Один::Первый вопрос {=да ~нет}\n\n::Два::Второй ").toUtf8() + "\xFF" +
+                             QStringLiteral("вопрос {=да ~нет}\n").toUtf8();
+    const TTest test = import(write(QStringLiteral("damaged.gift"), bytes));
+    ASSERT_TRUE(m_ok);
+    ExpectQuestions(test, {Q(qkSingleChoice, "Первый вопрос", {{"да", 10}, {"нет", 0}}),
+                           Q(qkSingleChoice, "Второй ?вопрос", {{"да", 10}, {"нет", 0}})});
+    EXPECT_EQ(lines(), QStringLiteral("вопрос 2 «Два»: текст вопроса: символ U+FFFD «\uFFFD» не записывается в "
+                                      "кодировке 1251 и заменён на «?»"));
+}
+
+TEST_F(QuestionFormatsTest, TheFirstEmbeddedPictureOfAShownKindBecomesThePicture)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>q</text></name>"
+                           "<questiontext format=\"html\"><text>t</text>"
+                           "<file name=\"notes.pdf\" encoding=\"base64\">JVBERi0=</file>"
+                           "<file name=\"../../x/dot.PNG\" encoding=\"base64\">" +
+                           kRedPng.toBase64() +
+                           "</file></questiontext><single>true</single><answer fraction=\"100\"><text>a</text></answer>"
+                           "</question></quiz>";
+    const TTest test = import(write(QStringLiteral("pdf.xml"), xml));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ASSERT_EQ(test.Questions.size(), 1);
+    EXPECT_EQ(FromCp1251(test.Questions.at(0).Picture), m_pictures + QStringLiteral("/dot.PNG"));
+    EXPECT_EQ(ReadFileBytes(m_pictures + QStringLiteral("/dot.PNG")), kRedPng);
+    EXPECT_EQ(lines(), QStringLiteral("вопрос 1 «q»: файл notes.pdf не перенесён: программа тестирования показывает "
+                                      "только рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF"));
 }
 
 TEST_F(QuestionFormatsTest, KeysThatCannotBeTypedSkipTheQuestion)

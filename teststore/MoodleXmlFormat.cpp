@@ -14,6 +14,8 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024; // below malloc's mmap threshold: a larger chunk costs page faults each time
 constexpr qsizetype kMaxText = 4 * 1024 * 1024;
+// Moodle XML nests a few levels; the reader keeps every open element, so a deeper file is refused.
+constexpr int kMaxDepth = 64;
 
 QString unsupportedType(const QString& type)
 {
@@ -56,6 +58,12 @@ public:
             const QXmlStreamReader::TokenType t = m_xml.readNext();
             if (t == QXmlStreamReader::DTD)
                 return fail(QStringLiteral("файл содержит DTD, а Moodle XML его не содержит"));
+            if (t == QXmlStreamReader::StartElement && ++m_depth > kMaxDepth)
+                return fail(QStringLiteral("элементы вложены глубже %1 уровней (строка %2)")
+                                .arg(kMaxDepth)
+                                .arg(m_xml.lineNumber()));
+            if (t == QXmlStreamReader::EndElement)
+                --m_depth;
             if (t != QXmlStreamReader::Invalid) {
                 m_pending = 0;
                 return t;
@@ -171,6 +179,7 @@ private:
     QXmlStreamReader m_xml;
     QString m_error;
     qint64 m_pending = 0;
+    int m_depth = 0;
 };
 
 // The picture kinds the test program's picture window reads, told by the file name as Moodle gives it.

@@ -535,6 +535,7 @@ TEST_F(QuestionFormatsTest, HostileFilesGiveAClearErrorOrAReport)
         {"other-root.xml", "<?xml version=\"1.0\"?><html><body/></html>", "корневой элемент <html>"},
         {"not-xml.xml", "<quiz><question></quiz>", "ошибка XML"},
         {"empty.gift", "", "формат не распознан"},
+        {"deep.xml", quiz + QByteArray("<a>").repeated(200000), "вложены глубже 64 уровней"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -437,6 +437,9 @@ std::optional<TForeignQuestion> foreignOf(const TTestQuestion& q, int number, TQ
         }
         if (best <= 0)
             return skip(QStringLiteral("нет варианта с положительным приоритетом"));
+        // GIFT takes a block of "=" answers alone for a short answer.
+        if (format == TQuestionFormat::Gift && q.Kind == qkSingleChoice && q.Answers.size() == 1)
+            return skip(QStringLiteral("вариант ответа один: GIFT прочтёт такой вопрос как короткий ответ"));
         // Single: the best answer gets the full grade; multiple: the right answers share it.
         const bool single = q.Kind == qkSingleChoice;
         f.Kind = single ? TForeignKind::SingleChoice : TForeignKind::MultipleChoice;

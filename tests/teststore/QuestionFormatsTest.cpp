@@ -375,7 +375,9 @@ TEST_F(QuestionFormatsTest, ExportWritesFractionsFromTheValues)
     EXPECT_EQ(Numbers(out.Changed), (QList<int>{1}));
 
     const QString gift = pathInProgramFolder(QStringLiteral("f.gift"));
+    test.Questions.append(Q(qkSingleChoice, "one", {{"a", 1}}));
     ExportQuestions(test, gift, TQuestionFormat::Gift, out);
+    EXPECT_EQ(Numbers(out.Skipped), (QList<int>{3}));
     EXPECT_EQ(QString::fromUtf8(ReadFileBytes(gift)),
               QStringLiteral("::s::[plain]s {\n    =a\n    ~%50%b\n    ~%-100%c\n}\n\n"
                              "::m::[plain]m {\n    ~%75%a\n    ~%25%b\n    ~%-25%c\n}\n\n"));

@@ -538,7 +538,10 @@ bool ImportQuestions(const QString& path, TQuestionFormat format, const QString&
         report.Error = QStringLiteral("не удалось открыть %1: %2").arg(path, file.errorString());
         return false;
     }
-    out.Caption = ToCp1251(info.completeBaseName());
+    // A name that 1251 or the container's comment cannot hold gives no caption rather than a changed one.
+    const QString caption = info.completeBaseName();
+    if (firstOutsideCp1251(caption) == 0 && !caption.contains(u'¤'))
+        out.Caption = ToCp1251(caption);
     Importer importer(folder, out, report);
     try {
         if (format == TQuestionFormat::Auto &&

@@ -49,8 +49,8 @@ struct TImportReport
 // Longest GIFT or Aiken file that is read; Moodle XML is read as a stream and bounded per element instead.
 inline constexpr qint64 MaxTextBankBytes = 32 * 1024 * 1024;
 
-// Reads a question bank into a new test: its questions, with the caption taken from the file's name and an
-// empty description. Each embedded picture is written into pictureFolder (which must exist) under a name unique
+// Reads a question bank into a new test: its questions, with the caption taken from the file's name (empty when
+// 1251 cannot hold the name) and an empty description. Each embedded picture is written into pictureFolder (which must exist) under a name unique
 // there, and the question's Picture is its full path, ready for PackTest. What the model cannot hold is left
 // out and noted in the report, never altered unseen. False, with report.Error saying why, when the file is
 // missing, too large, of no known format or broken (pictures already written then stay in the folder).

@@ -180,6 +180,11 @@ TEST_F(QuestionFormatsTest, GiftKindsBecomeTheModelsKinds)
 TEST_F(QuestionFormatsTest, GiftThatIsNoUtf8IsReadAsCp1251)
 {
     const TTest test = importData("cp1251.gift");
+    EXPECT_EQ(test.Caption, Cp("cp1251"));
+    WriteFileBytes(pathInProgramFolder(QStringLiteral("банк ☺.gift")),
+                   ReadFileBytes(TestDataPath(QStringLiteral("formats/cp1251.gift"))));
+    EXPECT_EQ(import(pathInProgramFolder(QStringLiteral("банк ☺.gift"))).Caption, AnsiString());
+    EXPECT_TRUE(m_ok);
     ExpectQuestions(test, {
                               Q(qkSingleChoice, "Столица Франции — это", {{"Париж", 10}, {"Лион", 0}, {"Марсель", 0}}),
                               Q(qkKeyed, "Река, на которой стоит Санкт-Петербург", {{"Нева¤река Нева", 10}}),

@@ -89,6 +89,15 @@ AnsiString ToCp1251(const QString& text)
     return bytes;
 }
 
+bool Cp1251Byte(QChar c, char& byte)
+{
+    const quint16 b = tables().toByte[c.unicode()];
+    if (!b)
+        return false;
+    byte = static_cast<char>(b - 1);
+    return true;
+}
+
 bool FitsCp1251(const QString& text)
 {
     return FirstCharOutsideCp1251(text).isNull();

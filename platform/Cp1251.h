@@ -13,6 +13,9 @@ QString FromCp1251(const AnsiString& bytes);
 // Call FitsCp1251 first wherever the user types the text.
 AnsiString ToCp1251(const QString& text);
 
+// The 1251 byte of one UTF-16 unit; false when 1251 has none.
+bool Cp1251Byte(QChar c, char& byte);
+
 // Whether every character of the text has a 1251 byte.
 bool FitsCp1251(const QString& text);
 

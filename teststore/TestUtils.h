@@ -13,6 +13,7 @@
 //  SharedZip.h       the program's one ZIP archive component
 //  Container.h       the test container (.tst): packing, unpacking, headers, the working folder
 //  TestStore.h       the store's start-up and shut-down
+//  QuestionImport.h  questions in from GIFT, Aiken and Moodle XML, out to Moodle XML and GIFT
 
 #include "AccessPassword.h"
 #include "Container.h"
@@ -20,6 +21,7 @@
 #include "Judging.h"
 #include "Options.h"
 #include "QuestionFile.h"
+#include "QuestionImport.h"
 #include "SharedZip.h"
 #include "Statistics.h"
 #include "TestModel.h"

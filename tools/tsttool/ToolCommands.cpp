@@ -2,6 +2,7 @@
 
 #include "Container.h"
 #include "Folders.h"
+#include "ImportCommands.h"
 #include "SharedZip.h"
 #include "Statistics.h"
 #include "StatisticsCsv.h"
@@ -147,6 +148,22 @@ int stats(const QStringList& args, Streams& io)
     return ToolOk;
 }
 
+TToolIo toolIo(Streams& io)
+{
+    return {[&io](const QString& t) { io.print(t); }, [&io](const QString& t) { io.warning(t); },
+            [&io](const QString& t) { io.error(t); }};
+}
+
+int importQuestions(const QStringList& args, Streams& io)
+{
+    return ImportCommand(args, toolIo(io));
+}
+
+int exportQuestions(const QStringList& args, Streams& io)
+{
+    return ExportCommand(args, toolIo(io));
+}
+
 struct Command
 {
     const char* name;
@@ -160,6 +177,8 @@ constexpr Command kCommands[] = {
     {"pack", 2, 2, pack},
     {"unpack", 2, 2, unpack},
     {"stats", 0, 1, stats},
+    {"import", 2, 6, importQuestions},
+    {"export", 2, 2, exportQuestions},
 };
 
 } // namespace
@@ -194,6 +213,10 @@ QString TsttoolHelp()
                           "  unpack ФАЙЛ.tst ПАПКА  распаковать тест в ПАПКА/test.json и файлы рисунков\n"
                           "  stats [ФАЙЛ]           записи статистики в CSV (UTF-8); без аргумента -\n"
                           "                         Statistic.dat из папки программы\n"
+                          "  import ФАЙЛ ФАЙЛ.tst   вопросы из GIFT, Aiken или Moodle XML в новый контейнер;\n"
+                          "                         --format gift|aiken|moodlexml (иначе по содержимому),\n"
+                          "                         --caption ЗАГОЛОВОК (иначе имя файла)\n"
+                          "  export ФАЙЛ.tst ФАЙЛ   вопросы теста в Moodle XML (ФАЙЛ.xml) или GIFT (ФАЙЛ.gift)\n"
                           "  -h, --help             эта справка\n"
                           "\n"
                           "Пароль архива берётся из Install.ini в папке программы, как у Test и Editor.\n"

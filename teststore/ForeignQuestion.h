@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A question as GIFT, Aiken and Moodle XML hold it, in Unicode, before it is fitted into the model (or after it
+// was taken out of it). The readers and writers of the formats know only this form.
+
+struct TForeignAnswer
+{
+    QString Text;
+    double Percent = 0; // the share of the question's grade, -100 to 100
+
+    bool operator==(const TForeignAnswer&) const = default;
+};
+
+enum class TForeignKind
+{
+    SingleChoice,
+    MultipleChoice,
+    ShortAnswer,
+    Unsupported
+};
+
+struct TForeignQuestion
+{
+    int Number = 0; // position among the file's questions from 1; categories are not counted
+    QString Title;
+    TForeignKind Kind = TForeignKind::Unsupported;
+    QString Unsupported; // why the model cannot hold it (its foreign kind, a broken answer block)
+    QString Text;        // plain text; line breaks are left for the model's fitting to join
+    QList<TForeignAnswer> Answers;
+    double DefaultGrade = 1;
+    QString PictureName; // the picture's own file name in the foreign file
+    QByteArray Picture;  // its bytes (reading)
+    QString PicturePath; // its file (writing), read only while the question is written
+    QStringList Notes;   // what the reader left out: a second picture, a picture too large
+};
+
+// Receives each question as soon as it is read, so a large file never has to be held whole.
+using TForeignSink = std::function<void(TForeignQuestion&&)>;

@@ -82,6 +82,8 @@ public:
         option.text = m_title;
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::OnlyOneSection;
+        option.state |= QStyle::State_Enabled; // the button is off (it would select all), its title is not
+        option.palette.setCurrentColorGroup(QPalette::Active);
         QPainter painter(corner);
         corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
         return true;

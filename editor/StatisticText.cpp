@@ -1,6 +1,8 @@
 #include "StatisticText.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace editor {
 
@@ -73,27 +75,46 @@ void FitStatisticColumns(const TStatistic& records, QList<int>& widths,
 {
     widths.resize(StatisticColumnCount);
     widths[0] = 10;
-    const auto widen = [&](int column, const QString& text) {
-        widths[column] = std::max(widths[column], textWidth(text) + 10);
-    };
+    const auto widen = [&](int column, int width) { widths[column] = std::max(widths[column], width + 10); };
     for (int column = 0; column < StatisticColumnCount; ++column)
-        widen(column, StatisticColumnTitle(column));
-    // The row past the end reads as empty and changes nothing; an empty text still counts its 10.
+        widen(column, textWidth(StatisticColumnTitle(column)));
+    // The row past the end reads as empty: an empty text still counts its 10.
     for (int column = 0; column < StatisticColumnCount; ++column)
-        widen(column, QString());
+        widen(column, 0);
     if (!records.isEmpty())
-        widen(0, QString::number(records.size())); // the widest number is the longest one
+        widen(0, textWidth(QString::number(records.size()))); // digits are of one width: the longest is widest
+
+    // Measuring every text of a large file takes seconds. A text's width is the sum of its characters'
+    // widths but for kerning, which moves it a pixel or two: the sum ranks the texts, and the widest by
+    // the sum are measured exactly.
+    std::array<int, 256> charWidth{};
+    for (int byte = 0; byte < 256; ++byte)
+        charWidth[size_t(byte)] = textWidth(FromCp1251(AnsiString(1, char(byte))));
+    constexpr qsizetype kMeasured = 64;
+    std::vector<std::pair<int, const AnsiString*>> ranked;
+    ranked.reserve(size_t(records.size()));
     for (int column = 1; column < StatisticColumnCount; ++column) {
         const AnsiString TSingleRecord::*field = kColumnFields[column];
+        ranked.clear();
         const char* previous = nullptr;
         for (const TSingleRecord& record : records) {
             const AnsiString& text = record.*field;
-            // The store shares the copy of a text that repeats the record before: measured already.
+            // The store shares the copy of a text that repeats the record before: ranked already.
             if (text.constData() == previous)
                 continue;
             previous = text.constData();
-            widen(column, FromCp1251(text));
+            int sum = 0;
+            for (const char c : text)
+                sum += charWidth[static_cast<unsigned char>(c)];
+            ranked.emplace_back(sum, &text);
         }
+        const auto measured = ranked.begin() + std::min<qsizetype>(kMeasured, qsizetype(ranked.size()));
+        std::nth_element(ranked.begin(), measured, ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto it = ranked.begin(); it != measured; ++it)
+            widen(column, textWidth(FromCp1251(*it->second)));
+        for (auto it = measured; it != ranked.end(); ++it)
+            widen(column, it->first);
     }
 }
 

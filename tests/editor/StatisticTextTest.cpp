@@ -65,3 +65,16 @@ TEST(StatisticCell, RowsOutsideTheRecordsAreEmpty)
             EXPECT_TRUE(StatisticCell(records, row, column).isEmpty()) << row << " " << column;
     EXPECT_TRUE(StatisticCell(records, 1, StatisticColumnCount).isEmpty());
 }
+
+// The widest texts are measured as a whole: a font that kerns pairs makes them narrower than their letters.
+TEST(FitStatisticColumns, TheWidestTextsAreMeasuredWhole)
+{
+    const auto kerning = [](const QString& text) {
+        return int(text.size()) * 7 - 3 * int(text.count(QStringLiteral("АВ")));
+    };
+    TStatistic records(200, run("Ким", "А"));
+    records[150].FullName = Cp("АВАВАВАВАВАВАВАВАВАВ"); // 20 letters: 140 by its letters, 110 whole
+    QList<int> widths{0, 64, 64, 64, 64, 64, 64, 64};
+    FitStatisticColumns(records, widths, kerning);
+    EXPECT_EQ(widths[1], 120);
+}

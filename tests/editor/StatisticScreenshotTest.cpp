@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScrollBar>
@@ -60,8 +61,12 @@ TEST_F(StatisticScreenshotTest, DISABLED_RunsOfTheSampleTests)
         {"Кузнецова-Левандовская Екатерина Александровна", "10-А", "Основы информатики", 301, 10, 260, false},
         {"Ким", "9-В", "География России", 5, 1, 0, true},
     };
+    // VELM_SHOT_STATISTICS=<file>: the statistics a kiosk left, instead of these runs.
+    const QString given = qEnvironmentVariable("VELM_SHOT_STATISTICS");
+    if (!given.isEmpty())
+        ASSERT_TRUE(QFile::copy(given, pathInProgramFolder(QStringLiteral("Statistic.dat"))));
     const QDateTime start(QDate(2024, 9, 2), QTime(8, 30));
-    for (int i = 0; i < int(std::size(runs)); ++i) {
+    for (int i = 0; given.isEmpty() && i < int(std::size(runs)); ++i) {
         const auto& r = runs[i];
         TSingleRecord record;
         record.Interrupted = r.interrupted;

@@ -261,8 +261,10 @@ void TfStatistic::btnExitClick()
 
 bool TfStatistic::FormKeyDown(const QKeyEvent& key)
 {
-    // A box or dialog this window opened gets its own keys: Esc there answers it, not this window.
+    // A box, dialog or help window this window opened gets its own keys: Esc there answers it, not this window.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return false;
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus->window() != this)
         return false;
     switch (key.key()) {
     case Qt::Key_Return:

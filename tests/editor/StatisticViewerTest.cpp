@@ -472,6 +472,18 @@ TEST_F(StatisticViewerTest, KeysCloseAndAskForHelp)
             EXPECT_EQ(viewer.result(), QDialog::Accepted);
     }
     EXPECT_EQ(HelpScript::topics(), QStringList{QStringLiteral("60")});
+
+    // Enter in the help window it opened is the help window's.
+    TfStatistic viewer;
+    viewer.show();
+    QApplication::setActiveWindow(&viewer);
+    QTest::keyClick(&viewer, Qt::Key_F1);
+    auto* help = viewer.findChild<QWidget*>(QStringLiteral("HelpWindow"));
+    ASSERT_NE(help, nullptr);
+    QApplication::setActiveWindow(help);
+    help->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(viewer.isVisible());
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(VELM_INSTALL_DIR "/help/60.html")));
 }
 

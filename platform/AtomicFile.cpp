@@ -24,8 +24,9 @@ void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
-    // A short write (a full disk) does not always set the device's error: the count tells.
-    if (!write(file) || file.error() != QFileDevice::NoError) {
+    // A short write (a full disk) does not always set the device's error: the count tells. A text smaller
+    // than the device's buffer reaches the disk only in the flush, whose failure commit() does not report.
+    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason =
             file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("недостаточно места на диске");
         file.cancelWriting();

@@ -118,9 +118,19 @@ QString AskSaveFileName(QWidget* owner, const QString& title, const QString& fil
     prepare(dialog, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // A filter of one extension ("Таблица CSV (*.csv)") gives a name typed bare that extension.
+    const auto suffixFor = [defaultSuffix](const QString& chosen) {
+        static const QRegularExpression one(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+        const QRegularExpressionMatch match = one.match(chosen);
+        return match.hasMatch() ? match.captured(1) : defaultSuffix;
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& chosen) { dialog.setDefaultSuffix(suffixFor(chosen)); });
     dialog.setDefaultSuffix(defaultSuffix);
-    if (selectedFilter && !selectedFilter->isEmpty())
+    if (selectedFilter && !selectedFilter->isEmpty()) {
         dialog.selectNameFilter(*selectedFilter);
+        dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    }
     const QString path = run(dialog);
     if (!path.isEmpty() && selectedFilter)
         *selectedFilter = dialog.selectedNameFilter();

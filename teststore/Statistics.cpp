@@ -258,6 +258,9 @@ public:
             endRecord();
     }
 
+    // The index of the first record whose first line is neither "0" nor "1", or -1.
+    qsizetype firstBadRecord() const { return m_firstBadRecord; }
+
 private:
     void endLine(const char* begin, const char* end)
     {
@@ -270,6 +273,8 @@ private:
         if (m_line == 0) {
             m_current = &m_out.emplaceBack();
             m_current->Interrupted = end - begin == 1 && *begin == '1';
+            if (m_firstBadRecord < 0 && !(end - begin == 1 && *begin == '0') && !m_current->Interrupted)
+                m_firstBadRecord = m_out.size() - 1;
         } else {
             setField(m_line - 1, begin, end - begin);
         }
@@ -317,10 +322,11 @@ private:
 
     TStatistic& m_out;
     TSingleRecord* m_current = nullptr; // the last record of m_out while its lines come in
-    int m_line = 0;                     // lines of the current record read so far
-    AnsiString m_partial;               // the start of a line cut by the end of a block
-    bool m_lineOpen = false;            // m_partial holds the start of the current line
-    bool m_skipLf = false;              // the last block ended in CR: an LF right after it belongs to that line end
+    qsizetype m_firstBadRecord = -1;
+    int m_line = 0;          // lines of the current record read so far
+    AnsiString m_partial;    // the start of a line cut by the end of a block
+    bool m_lineOpen = false; // m_partial holds the start of the current line
+    bool m_skipLf = false;   // the last block ended in CR: an LF right after it belongs to that line end
 };
 
 QString workingCopyPath()
@@ -328,8 +334,8 @@ QString workingCopyPath()
     return WorkingFolderPath() + QStringLiteral("Unxored");
 }
 
-// Streams the file through the mask into the device; raises naming the source on a read failure.
-bool copyMasked(int fd, const QString& sourcePath, QIODevice& target)
+// Streams the file through the mask (or as it is) into the device; raises naming the source on a read failure.
+bool copyMasked(int fd, const QString& sourcePath, QIODevice& target, bool mask = true)
 {
     QByteArray block(kBlockSize, Qt::Uninitialized);
     for (;;) {
@@ -338,7 +344,8 @@ bool copyMasked(int fd, const QString& sourcePath, QIODevice& target)
             failRead(sourcePath, errnoText(errno));
         if (n == 0)
             return true;
-        maskInPlace(block.data(), n);
+        if (mask)
+            maskInPlace(block.data(), n);
         if (target.write(block.constData(), n) != n)
             return false;
     }
@@ -368,7 +375,34 @@ void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record)
     }
 }
 
-void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
+namespace {
+
+// A free name beside the file that tells when it was set aside.
+QString asideName(const QString& path, const QDateTime& now)
+{
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absolutePath() + QLatin1Char('/') +
+                         (info.suffix().isEmpty() ? info.fileName() : info.completeBaseName()) +
+                         QStringLiteral(".damaged-") + stamp;
+    QString name = stem + suffix;
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = stem + QLatin1Char('-') + QString::number(i) + suffix;
+    return name;
+}
+
+void truncateLocked(const LockedFile& file, const QString& path)
+{
+    int rc;
+    do
+        rc = ::ftruncate(file.fd(), 0);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        failWrite(path, errnoText(errno));
+}
+
+void readRecords(const AnsiString& fileName, TStatistic& statistic, bool strictly)
 {
     statistic.clear();
     const QString path = StatisticsFilePath(fileName);
@@ -393,6 +427,40 @@ void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
         parser.feed(block.constData(), n);
     }
     parser.finish();
+    if (strictly && parser.firstBadRecord() >= 0) {
+        const qsizetype bad = parser.firstBadRecord();
+        statistic.resize(bad);
+        failRead(path, QStringLiteral("запись %1 начинается не с 0 или 1, файл поврежден").arg(bad + 1));
+    }
+}
+
+} // namespace
+
+void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
+{
+    readRecords(fileName, statistic, false);
+}
+
+void ReadStatisticStrictly(const AnsiString& fileName, TStatistic& statistic)
+{
+    readRecords(fileName, statistic, true);
+}
+
+QString SetAsideStatistic(const AnsiString& fileName, const QDateTime& now)
+{
+    const QString path = StatisticsFilePath(fileName);
+    const LockedFile file(path, O_RDWR, LOCK_EX);
+    if (!file.isOpen()) {
+        if (file.error() != ENOENT)
+            failWrite(path, errnoText(file.error()));
+        ClearStatistic(fileName);
+        return {};
+    }
+    file.requireWritable();
+    const QString copy = asideName(path, now);
+    SaveFileAtomically(copy, [&](QIODevice& target) { return copyMasked(file.fd(), path, target, false); });
+    truncateLocked(file, path);
+    return copy;
 }
 
 void ClearStatistic(const AnsiString& fileName)
@@ -403,12 +471,7 @@ void ClearStatistic(const AnsiString& fileName)
     if (!file.isOpen())
         failWrite(path, errnoText(file.error()));
     file.requireWritable();
-    int rc;
-    do
-        rc = ::ftruncate(file.fd(), 0);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        failWrite(path, errnoText(errno));
+    truncateLocked(file, path);
 }
 
 QString UnscrambleStatistics(const QString& fullPath)

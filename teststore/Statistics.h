@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -39,8 +40,19 @@ void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record);
 // A failure to read raises VelmError naming the file; the list then holds the records read before it.
 void ReadStatistic(const AnsiString& fileName, TStatistic& statistic);
 
+// As ReadStatistic, and also refuses a file in which a record's first line is neither "0" nor "1" (no statistics
+// file, or lines slipped out of place): VelmError names the file and the record, and the list holds the
+// records before it.
+void ReadStatisticStrictly(const AnsiString& fileName, TStatistic& statistic);
+
 // Leaves the file empty (created when missing); raises VelmError naming the file.
 void ClearStatistic(const AnsiString& fileName);
+
+// Copies the file beside it under a name that tells when it was set aside ("Statistic.damaged-2024-09-01_
+// 08-00-00.dat"), then empties it; both under the lock appends take, so a record appended meanwhile lands in
+// one or the other. Returns the copy's path, or an empty string when there was no file (it is created empty).
+// Raises VelmError naming the file, which then stays as it was.
+QString SetAsideStatistic(const AnsiString& fileName, const QDateTime& now);
 
 // Writes the plain form of the file into the working copy "Unxored" of this process's private working
 // folder and returns its path. When the file is missing, no working copy is left there.

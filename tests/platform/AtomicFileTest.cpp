@@ -36,18 +36,26 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 
 TEST(AtomicFile, FullDiskIsReportedWithTheFileNameAndLeavesTheOldFile)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/a.txt");
-    WriteFileBytes(path, "old");
-    try {
-        DiskFullGuard full(1000);
-        SaveFileAtomically(path, QByteArray(1 << 16, 'x'));
-        ADD_FAILURE() << "no error";
-    } catch (const VelmError& e) {
-        EXPECT_TRUE(e.message().contains(path));
+    // A text larger than the device's buffer fails while written; a small one only when flushed.
+    const struct
+    {
+        qint64 allowed;
+        qsizetype size;
+    } cases[] = {{1000, 1 << 16}, {100, 200}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/a.txt");
+        WriteFileBytes(path, "old");
+        try {
+            DiskFullGuard full(c.allowed);
+            SaveFileAtomically(path, QByteArray(c.size, 'x'));
+            ADD_FAILURE() << "no error for " << c.size << " bytes";
+        } catch (const VelmError& e) {
+            EXPECT_TRUE(e.message().contains(path));
+        }
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("old")) << c.size;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")}) << c.size;
     }
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
 }
 
 TEST(AtomicFile, FileWithoutWritePermissionIsNotReplaced)

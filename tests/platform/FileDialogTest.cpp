@@ -113,6 +113,48 @@ TEST(FileDialogReal, TypedNameAndEnterReturnTheFileEscCancels)
     EXPECT_TRUE(AskOpenFileName(nullptr, QStringLiteral("Открыть"), QStringLiteral("*"), dir.path()).isEmpty());
 }
 
+// A filter of one extension chosen in the dialog gives a bare name that extension; "all files" the default.
+TEST(FileDialogReal, ChosenFilterGivesABareNameItsExtension)
+{
+    QTemporaryDir dir;
+    const QString filters = QStringLiteral("Текст (*.txt);;Все файлы (*.*);;Таблица CSV (*.csv)");
+    const struct
+    {
+        QString filter;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("Итоги.csv")},
+        {QStringLiteral("Все файлы (*.*)"), QStringLiteral("Итоги.txt")},
+        {QStringLiteral("Текст (*.txt)"), QStringLiteral("Итоги.txt")},
+    };
+    for (const auto& c : cases) {
+        whenDialogShows([&c](QFileDialog* dialog) {
+            dialog->selectNameFilter(c.filter);
+            emit dialog->filterSelected(c.filter);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("Итоги"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QString chosen;
+        EXPECT_EQ(
+            AskSaveFileName(nullptr, QStringLiteral("Сохранить"), filters, dir.path(), QStringLiteral("txt"), &chosen),
+            dir.filePath(c.expected));
+        EXPECT_EQ(chosen, c.filter);
+    }
+    // Preset by the caller, without the user touching the filter.
+    whenDialogShows([](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("Таблица"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString preset = QStringLiteral("Таблица CSV (*.csv)");
+    EXPECT_EQ(
+        AskSaveFileName(nullptr, QStringLiteral("Сохранить"), filters, dir.path(), QStringLiteral("txt"), &preset),
+        dir.filePath(QStringLiteral("Таблица.csv")));
+}
+
 TEST(FileDialogReal, PictureDialogPreviewsTheHighlightedFile)
 {
     QTemporaryDir dir;

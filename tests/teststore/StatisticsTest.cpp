@@ -405,3 +405,105 @@ TEST_F(StatisticsTest, AppendWaitsForTheLockAndFollowsAReplacedFile)
     EXPECT_EQ(records[0].FullName, Cp("Новый"));
     EXPECT_EQ(records[1].Group, "A");
 }
+
+TEST_F(StatisticsTest, StrictReadingRefusesARecordThatStartsWrong)
+{
+    const QByteArray good = Cp("0\r\nИванов\r\nГ\r\nТ\r\nД\r\nВ\r\n5\r\n1 из 5\r\n");
+    const struct
+    {
+        const char* name;
+        QByteArray plain;
+        qsizetype before; // records kept; -1: the file is sound
+    } cases[] = {
+        {"sound", good + good, -1},
+        {"sound, last record short", good + Cp("1\r\nПетров\r\n"), -1},
+        {"a slipped line", good + good + Cp("лишняя\r\n") + good, 2},
+        {"not a statistics file", "PK\x03\x04 zip", 0},
+        {"a flag of two digits", good + "10\r\n", 1},
+        {"an empty line after the last record", good + "\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path(), masked(c.plain));
+        TStatistic loose;
+        ReadStatistic(kFileName, loose);
+        TStatistic strict;
+        const QString error = errorOf([&] { ReadStatisticStrictly(kFileName, strict); });
+        if (c.before < 0) {
+            EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(strict, loose) << c.name;
+        } else {
+            EXPECT_TRUE(error.contains(path())) << c.name << ": " << error.toStdString();
+            ASSERT_EQ(strict.size(), c.before) << c.name;
+            EXPECT_EQ(strict, loose.mid(0, c.before)) << c.name;
+        }
+    }
+}
+
+TEST_F(StatisticsTest, SetAsideKeepsTheOldBytesUnderADatedNameAndEmptiesTheFile)
+{
+    appendSamples(3);
+    const QByteArray old = ReadFileBytes(path());
+    const QDateTime when(QDate(2024, 9, 1), QTime(8, 5, 9));
+    const QString copy = SetAsideStatistic(kFileName, when);
+    EXPECT_EQ(copy, pathInProgramFolder(QStringLiteral("Statistic.damaged-2024-09-01_08-05-09.dat")));
+    EXPECT_EQ(ReadFileBytes(copy), old);
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+
+    appendSamples(1);
+    const QString second = SetAsideStatistic(kFileName, when);
+    EXPECT_EQ(second, pathInProgramFolder(QStringLiteral("Statistic.damaged-2024-09-01_08-05-09-2.dat")))
+        << "an earlier copy of the same second stays";
+    EXPECT_EQ(ReadFileBytes(copy), old);
+
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_TRUE(SetAsideStatistic(kFileName, when).isEmpty()) << "no file, no copy";
+    EXPECT_TRUE(QFileInfo::exists(path()));
+}
+
+TEST_F(StatisticsTest, SetAsideThatCannotCopyLeavesTheFile)
+{
+    appendSamples(400);
+    const QByteArray old = ReadFileBytes(path());
+    const QDateTime when(QDate(2024, 9, 1), QTime(8, 0));
+    const QString copy = pathInProgramFolder(QStringLiteral("Statistic.damaged-2024-09-01_08-00-00.dat"));
+    {
+        const DiskFullGuard full(old.size() / 2);
+        EXPECT_FALSE(errorOf([&] { SetAsideStatistic(kFileName, when); }).isEmpty());
+    }
+    EXPECT_EQ(ReadFileBytes(path()), old);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// A kiosk appends while the viewer sets the file aside again and again: every record is in one file or another.
+TEST_F(StatisticsTest, SetAsideWhileAnotherProcessAppendsLosesNoRecord)
+{
+    constexpr int kCount = 1500;
+    const QString go = pathInProgramFolder(QStringLiteral("go"));
+    auto appender = startAppender("A", kCount, go);
+    WriteFileBytes(go, {});
+    QStringList copies;
+    const QDateTime start(QDate(2024, 9, 1), QTime(8, 0));
+    for (int i = 0; appender->state() != QProcess::NotRunning && i < 100000; ++i) {
+        const QString copy = SetAsideStatistic(kFileName, start.addSecs(i));
+        if (!copy.isEmpty())
+            copies << QFileInfo(copy).fileName();
+        QThread::usleep(300);
+        appender->waitForFinished(0);
+    }
+    ASSERT_EQ(appender->state(), QProcess::NotRunning);
+    EXPECT_EQ(appender->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(appender->exitCode(), 0);
+    copies << QStringLiteral("Statistic.dat");
+    EXPECT_GT(copies.size(), 2) << "the appender ran alone";
+
+    std::set<int> seen;
+    for (const QString& name : copies) {
+        TStatistic records;
+        ReadStatisticStrictly(ToCp1251(name), records);
+        for (const TSingleRecord& r : records) {
+            EXPECT_EQ(r.FullName, Cp("Участник А"));
+            EXPECT_TRUE(seen.insert(r.Score.toInt()).second) << "twice: " << r.Score.constData();
+        }
+    }
+    EXPECT_EQ(seen.size(), size_t(kCount));
+}

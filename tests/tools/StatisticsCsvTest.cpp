@@ -167,3 +167,19 @@ TEST_F(StatsCommandTest, RefusesMissingAndForeignFiles)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
     }
 }
+
+// Records convert byte by byte: every 1251 byte comes out as the Unicode text's UTF-8 would.
+TEST(StatisticsCsvTest, EveryByteAsItsUnicodeTextWouldBe)
+{
+    AnsiString all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    TSingleRecord r;
+    r.FullName = all;
+    r.Group = Cp("ПИ-21");
+    r.Score = all.mid(128);
+    const QByteArray csv = StatisticsCsv({r});
+    const QByteArray header = "Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n";
+    EXPECT_EQ(csv, header + "0," + CsvField(FromCp1251(all)) + ',' + CsvField(FromCp1251(r.Group)) + ",,,,," +
+                       CsvField(FromCp1251(r.Score)) + "\r\n");
+}

@@ -2,6 +2,8 @@
 
 #include "Cp1251.h"
 
+#include <array>
+
 namespace {
 
 constexpr int kLinesPerRecord = 8;
@@ -12,14 +14,35 @@ const AnsiString& interruptedNote()
     return note;
 }
 
-void appendLine(QByteArray& out, const QList<QString>& fields)
+// UTF-8 of each 1251 byte: a file of many records converts without a Unicode text in between.
+const std::array<QByteArray, 256>& utf8OfByte()
 {
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += CsvField(fields.at(i));
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = FromCp1251(AnsiString(1, char(b))).toUtf8();
+        return t;
+    }();
+    return table;
+}
+
+// As CsvField(FromCp1251(text)).
+void appendField(QByteArray& out, const AnsiString& text)
+{
+    const bool quoted = text.contains(',') || text.contains('"') || text.contains('\r') || text.contains('\n');
+    const auto& utf8 = utf8OfByte();
+    if (quoted)
+        out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += "\"\"";
+        else if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += utf8[static_cast<unsigned char>(c)];
     }
-    out += "\r\n";
+    if (quoted)
+        out += '"';
 }
 
 } // namespace
@@ -36,17 +59,21 @@ QByteArray CsvField(const QString& text)
 
 QByteArray StatisticsCsv(const TStatistic& records)
 {
-    QByteArray out;
-    appendLine(out, {QStringLiteral("Interrupted"), QStringLiteral("FullName"), QStringLiteral("Group"),
-                     QStringLiteral("TestCaption"), QStringLiteral("StartedAt"), QStringLiteral("Elapsed"),
-                     QStringLiteral("QuestionCount"), QStringLiteral("Score")});
+    QByteArray out = "Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n";
+    out.reserve(out.size() + records.size() * 160);
     for (const TSingleRecord& r : records) {
         AnsiString count = r.QuestionCount;
         if (r.Interrupted && count.endsWith(interruptedNote()))
             count.chop(interruptedNote().size());
-        appendLine(out, {r.Interrupted ? QStringLiteral("1") : QStringLiteral("0"), FromCp1251(r.FullName),
-                         FromCp1251(r.Group), FromCp1251(r.TestCaption), FromCp1251(r.StartedAt), FromCp1251(r.Elapsed),
-                         FromCp1251(count), FromCp1251(r.Score)});
+        out += r.Interrupted ? "1," : "0,";
+        for (const AnsiString* field : {&r.FullName, &r.Group, &r.TestCaption, &r.StartedAt, &r.Elapsed}) {
+            appendField(out, *field);
+            out += ',';
+        }
+        appendField(out, count);
+        out += ',';
+        appendField(out, r.Score);
+        out += "\r\n";
     }
     return out;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "LineSink.h"
+
+#include <QDialog>
+
+class QKeyEvent;
+class QPushButton;
+class QTableView;
+
+namespace editor {
+
+class StatisticTableModel;
+
+// The statistics viewer: every record of the statistics file in a table, saved as text or CSV, printed or
+// cleared.
+class TfStatistic : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfStatistic(QWidget* parent = nullptr);
+    ~TfStatistic() override;
+
+    // Fills the table (FillStatistic) and shows the window modally.
+    void ShowStatistic();
+    // Reads the statistics file into the table and fits the columns. A damaged file asks whether to make it
+    // anew: OK sets it aside under a dated name (and says which) and reads again; Cancel keeps the records
+    // before the damage. A failure after OK raises VelmError.
+    void FillStatistic();
+    void FitColumns();
+    void WriteStatisticText(LineSink& out) const;
+
+    const StatisticTableModel& Table() const { return *m_table; }
+
+    void btnSaveAsClick();
+    void btnPrintClick();
+    void btnClearClick();
+    void btnExitClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool FormKeyDown(const QKeyEvent& key);
+
+    StatisticTableModel* m_table;
+    QTableView* sgStatistc;
+    QPushButton* btnSaveAs;
+    QPushButton* btnPrint;
+    QPushButton* btnClear;
+    QPushButton* btnExit;
+};
+
+// What the catalogue's "Статистика" does: the viewer owned by the given window, filled, shown modally and
+// destroyed when it closes. Raises VelmError when the file cannot be made anew.
+void ShowStatisticViewer(QWidget* owner);
+
+} // namespace editor

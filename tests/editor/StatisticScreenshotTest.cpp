@@ -1,0 +1,93 @@
+// The viewer on a real X display with runs of the sample tests, photographed for a look by eye. By hand:
+//   Xvfb :15 -screen 0 1280x1024x24 -noreset & DISPLAY=:15 openbox &
+//   QT_QPA_PLATFORM=xcb DISPLAY=:15 VELM_SHOT_DIR=/tmp editor_statistics_tests --gtest_also_run_disabled_tests
+//       --gtest_filter='*Screenshot*'
+#include "StatistFormUnit.h"
+
+#include "LocaleText.h"
+#include "Options.h"
+#include "Statistics.h"
+
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class StatisticScreenshotTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        ProgramFolderTest::SetUp();
+        GlobalOptions.StatisticsFile = "Statistic.dat";
+    }
+
+    static void shoot(const QString& name)
+    {
+        QTest::qWait(600);
+        const QString file = QDir(qEnvironmentVariable("VELM_SHOT_DIR", QDir::tempPath())).filePath(name);
+        EXPECT_EQ(
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(StatisticScreenshotTest, DISABLED_RunsOfTheSampleTests)
+{
+    const struct
+    {
+        const char* name;
+        const char* group;
+        const char* test;
+        int seconds;
+        int questions;
+        int score;
+        bool interrupted;
+    } runs[] = {
+        {"Иванов Иван Иванович", "11-Б", "Основы информатики", 187, 10, 437, false},
+        {"Петрова Анна Сергеевна", "11-Б", "География России", 45, 4, 80, true},
+        {"Сидоров Пётр", "10-А", "Геометрия: треугольники", 720, 12, 500, false},
+        {"Кузнецова-Левандовская Екатерина Александровна", "10-А", "Основы информатики", 301, 10, 260, false},
+        {"Ким", "9-В", "География России", 5, 1, 0, true},
+    };
+    // VELM_SHOT_STATISTICS=<file>: the statistics a kiosk left, instead of these runs.
+    const QString given = qEnvironmentVariable("VELM_SHOT_STATISTICS");
+    if (!given.isEmpty()) {
+        ASSERT_TRUE(QFile::copy(given, pathInProgramFolder(QStringLiteral("Statistic.dat"))));
+    }
+    const QDateTime start(QDate(2024, 9, 2), QTime(8, 30));
+    for (int i = 0; given.isEmpty() && i < int(std::size(runs)); ++i) {
+        const auto& r = runs[i];
+        TSingleRecord record;
+        record.Interrupted = r.interrupted;
+        record.FullName = Cp(r.name);
+        record.Group = Cp(r.group);
+        record.TestCaption = Cp(r.test);
+        record.StartedAt = ToCp1251(DateTimeText(start.addSecs(i * 1500)));
+        record.Elapsed = ToCp1251(QStringLiteral("%1 мин. %2 сек.").arg(r.seconds / 60).arg(r.seconds % 60));
+        record.QuestionCount = QByteArray::number(r.questions);
+        record.Score = QByteArray::number(r.score) + Cp(" из 500");
+        AppendStatistic("Statistic.dat", record);
+    }
+    editor::TfStatistic viewer;
+    viewer.FillStatistic();
+    viewer.show();
+    shoot(QStringLiteral("statistics-viewer.png"));
+    viewer.resize(652, 269);
+    shoot(QStringLiteral("statistics-viewer-small.png"));
+    auto* grid = viewer.findChild<QTableView*>(QStringLiteral("sgStatistc"));
+    ASSERT_NE(grid, nullptr);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    shoot(QStringLiteral("statistics-viewer-scrolled.png"));
+}

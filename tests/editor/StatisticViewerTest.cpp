@@ -1,0 +1,615 @@
+// The statistics viewer over a temporary program folder: scripted boxes and file dialogs, the printer sent
+// to a PDF file, and one group of tests with real boxes and real keys.
+#include "StatistFormUnit.h"
+
+#include "FileDialog.h"
+#include "HelpWindow.h"
+#include "InstallSettings.h"
+#include "MessageBox.h"
+#include "Options.h"
+#include "StatisticTableModel.h"
+#include "StatisticText.h"
+#include "Statistics.h"
+#include "StatisticsCsv.h"
+#include "VelmApplication.h"
+#include "VelmError.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+using editor::TfStatistic;
+
+namespace {
+
+const AnsiString kFile = "Statistic.dat";
+const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
+
+TSingleRecord record(const char* name, const char* group, const char* test, const char* started, const char* elapsed,
+                     const char* count, const char* score, bool interrupted = false)
+{
+    return {interrupted, Cp(name), Cp(group), Cp(test), Cp(started), Cp(elapsed), Cp(count), Cp(score)};
+}
+
+// The three runs of tests/data/statistics/three-records.txt.
+TStatistic threeRuns()
+{
+    return {
+        record("Иванов Иван Иванович", "ПИ-21", "Основы информатики", "19.12.2004 15:30:00", "3 мин. 7 сек.", "10",
+               "437 из 500"),
+        record("Петрова Анна", "ПИ-22", "Геометрия", "20.12.2004 9:05:00", "0 мин. 45 сек.", "4", "0 из 500", true),
+        record("Сидоров Пётр", "ПИ-21", "Тест \"Химия\", часть 1", "21.12.2004", "12 мин. 0 сек.", "25", "500 из 500"),
+    };
+}
+
+QStringList texts(std::initializer_list<const char*> utf8)
+{
+    QStringList list;
+    for (const char* text : utf8)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+QByteArray masked(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = static_cast<char>(c ^ Install::StatisticsMask);
+    return bytes;
+}
+
+// Lines of a PDF as pdftotext reads them, blank ones left out, and the number of pages.
+QStringList pdfLines(const QString& pdf, int* pages = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    if (pages)
+        *pages = int(text.count(QLatin1Char('\f')));
+    QStringList lines;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\n\f]"))))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+// The lines a text holds, blank ones left out.
+QStringList nonEmptyLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+// Fields of a CSV text by RFC 4180.
+QList<QStringList> parseCsv(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// Runs step on the modal window of the given type once it is up.
+template <class Window>
+void whenModal(std::function<void(Window*)> step)
+{
+    QTimer::singleShot(0, [step = std::move(step)] {
+        Window* window = nullptr;
+        for (int i = 0; i < 500 && !window; ++i) {
+            window = qobject_cast<Window*>(QApplication::activeModalWidget());
+            if (!window)
+                QTest::qWait(10);
+        }
+        ASSERT_NE(window, nullptr);
+        step(window);
+    });
+}
+
+class StatisticViewerTest : public ProgramFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        GlobalOptions.StatisticsFile = kFile;
+        FileDialogScript::begin();
+        HelpScript::begin();
+        m_viewer = std::make_unique<TfStatistic>();
+    }
+
+    void TearDown() override
+    {
+        m_viewer.reset();
+        qunsetenv("VELM_PRINT_TO_PDF");
+        HelpScript::end();
+        FileDialogScript::end();
+        ProgramFolderTest::TearDown();
+    }
+
+    QString statisticsPath() const { return pathInProgramFolder(QStringLiteral("Statistic.dat")); }
+
+    void store(const TStatistic& records)
+    {
+        for (const TSingleRecord& r : records)
+            AppendStatistic(kFile, r);
+    }
+
+    template <class T>
+    T* control(const char* name) const
+    {
+        auto* found = m_viewer->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+
+    const editor::StatisticTableModel& table() const { return m_viewer->Table(); }
+
+    // The table as the viewer shows it, row 0 the titles.
+    QList<QStringList> shownRows() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row <= table().rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < editor::StatisticColumnCount; ++column)
+                cells << table().Cell(row, column);
+            rows << cells;
+        }
+        return rows;
+    }
+
+    QList<int> columnWidths() const
+    {
+        auto* grid = control<QTableView>("sgStatistc");
+        QList<int> widths{grid->verticalHeader()->width()};
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            widths << grid->horizontalHeader()->sectionSize(c);
+        return widths;
+    }
+
+    QString saveAs(const QString& name, const QString& filter = QStringLiteral("Текстовые файлы (*.txt)"))
+    {
+        const QString path = pathInProgramFolder(name);
+        FileDialogScript::answer(path, filter);
+        click("btnSaveAs");
+        return path;
+    }
+
+    QString printToPdf()
+    {
+        const QString pdf = pathInProgramFolder(QStringLiteral("print.pdf"));
+        qputenv("VELM_PRINT_TO_PDF", pdf.toLocal8Bit());
+        return pdf;
+    }
+
+    std::unique_ptr<TfStatistic> m_viewer;
+};
+
+const QStringList kTitles = {
+    QStringLiteral("№"),
+    QStringLiteral("ФИО"),
+    QStringLiteral("Группа"),
+    QStringLiteral("Тест"),
+    QStringLiteral("Оценка"),
+    QStringLiteral("Дата и время"),
+    QStringLiteral("Количество вопросов"),
+    QStringLiteral("Затраченное время"),
+};
+
+} // namespace
+
+TEST_F(StatisticViewerTest, WithoutAFileShowsTitlesAndOneEmptyRowPrintsNothingSavesOneEmptyBlock)
+{
+    m_viewer->FillStatistic();
+    EXPECT_TRUE(MessageScript::shown().isEmpty());
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], kTitles);
+    EXPECT_EQ(rows[1], QStringList(8, QString()));
+    auto* grid = control<QTableView>("sgStatistc");
+    for (int c = 1; c < 8; ++c)
+        EXPECT_EQ(grid->model()->headerData(c - 1, Qt::Horizontal).toString(), kTitles[c]);
+
+    const QString pdf = printToPdf();
+    click("btnPrint");
+    EXPECT_TRUE(MessageScript::shown().isEmpty()) << "print asks nothing";
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    const QString saved = saveAs(QStringLiteral("empty.txt"));
+    EXPECT_EQ(ReadFileBytes(saved), Cp("Номер записи - \r\nФИО тестируемого - \r\nГруппа - \r\nНазвание теста - \r\n"
+                                       "Оценка - \r\nДата и время прохождения - \r\nЧисло вопросов - \r\n"
+                                       "Затрачено времени - \r\n\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(statisticsPath())) << "looking creates no file";
+}
+
+TEST_F(StatisticViewerTest, ThreeRecordsFillRowsInTheTablesOrderAndSaveTheExpectedText)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], texts({"1", "Иванов Иван Иванович", "ПИ-21", "Основы информатики", "437 из 500",
+                              "19.12.2004 15:30:00", "10", "3 мин. 7 сек."}));
+    EXPECT_EQ(rows[2][0], QStringLiteral("2"));
+    EXPECT_EQ(rows[2][6], QStringLiteral("4 (тест был прерван)"));
+    EXPECT_EQ(rows[3][0], QStringLiteral("3"));
+    EXPECT_EQ(rows[3][6], QStringLiteral("25"));
+    auto* grid = control<QTableView>("sgStatistc");
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+
+    const QString saved = saveAs(QStringLiteral("stat.txt"));
+    const QByteArray expected = ReadFileBytes(TestDataPath(QStringLiteral("statistics/three-records.txt")));
+    ASSERT_EQ(expected.count("\r\n"), 27);
+    EXPECT_EQ(ReadFileBytes(saved), expected);
+
+    const auto asked = FileDialogScript::asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].kind, FileDialogScript::Kind::Save);
+    EXPECT_EQ(asked[0].owner, m_viewer.get());
+    EXPECT_EQ(asked[0].title, QStringLiteral("Укажите имя файла для сохранения"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*);;Таблица CSV (*.csv)"));
+    EXPECT_EQ(asked[0].startFolder, QDir::homePath());
+}
+
+TEST_F(StatisticViewerTest, SavingOverAFileReplacesItWholeAndCancelWritesNothing)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    const QString path = pathInProgramFolder(QStringLiteral("stat.txt"));
+    WriteFileBytes(path, QByteArray(100000, 'x'));
+    FileDialogScript::cancel();
+    click("btnSaveAs");
+    EXPECT_EQ(ReadFileBytes(path).size(), 100000);
+    saveAs(QStringLiteral("stat.txt"));
+    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(TestDataPath(QStringLiteral("statistics/three-records.txt"))));
+    EXPECT_EQ(QDir(programFolder()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+TEST_F(StatisticViewerTest, AFailedSaveReachesTheErrorHandlerNamingTheFile)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    QStringList reported;
+    auto* app = static_cast<TVelmApplication*>(QCoreApplication::instance());
+    app->SetExceptionHandler([&](const QString& message) { reported << message; });
+    const QString path = pathInProgramFolder(QStringLiteral("no/such/folder/stat.txt"));
+    FileDialogScript::answer(path);
+    click("btnSaveAs");
+    app->SetExceptionHandler({});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(path)) << reported[0].toStdString();
+}
+
+TEST_F(StatisticViewerTest, CsvIsTheStoresWriterAndReadsBack)
+{
+    TStatistic runs = threeRuns();
+    store(runs);
+    m_viewer->FillStatistic();
+    for (const QString& filter : {kCsvFilter, QStringLiteral("Все файлы (*.*)")}) {
+        const QString saved = saveAs(filter == kCsvFilter ? QStringLiteral("a.csv") : QStringLiteral("b.CSV"), filter);
+        const QByteArray bytes = ReadFileBytes(saved);
+        EXPECT_EQ(bytes, StatisticsCsv(table().Records()));
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes));
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[0].size(), 8);
+        EXPECT_EQ(rows[3], texts({"0", "Сидоров Пётр", "ПИ-21", "Тест \"Химия\", часть 1", "21.12.2004",
+                                  "12 мин. 0 сек.", "25", "500 из 500"}));
+        EXPECT_EQ(rows[2][0], QStringLiteral("1"));
+        EXPECT_EQ(rows[2][6], QStringLiteral("4"));
+    }
+}
+
+TEST_F(StatisticViewerTest, DamagedFileAnsweredOkIsSetAsideAndMadeAnew)
+{
+    store(threeRuns());
+    WriteFileBytes(statisticsPath(), ReadFileBytes(statisticsPath()) + masked(Cp("лишняя строка\r\n")));
+    const QByteArray old = ReadFileBytes(statisticsPath());
+    MessageScript::answer(MsgOk);
+    m_viewer->FillStatistic();
+
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Файл статистики поврежден! Пересоздать?! :-("));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(shown[0].buttons, MsgOk | MsgCancel);
+    EXPECT_EQ(shown[0].owner, m_viewer.get());
+
+    const QStringList copies = QDir(programFolder()).entryList({QStringLiteral("Statistic.damaged-*.dat")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(ReadFileBytes(pathInProgramFolder(copies[0])), old) << "the copy keeps the old bytes";
+    EXPECT_TRUE(shown[1].text.contains(pathInProgramFolder(copies[0]))) << shown[1].text.toStdString();
+    EXPECT_EQ(shown[1].owner, m_viewer.get());
+    EXPECT_EQ(QFileInfo(statisticsPath()).size(), 0);
+    EXPECT_EQ(shownRows().size(), 2);
+    EXPECT_TRUE(table().Records().isEmpty());
+}
+
+TEST_F(StatisticViewerTest, DamagedFileAnsweredCancelShowsTheRecordsBeforeTheDamage)
+{
+    store(threeRuns());
+    const QByteArray good = ReadFileBytes(statisticsPath());
+    const QByteArray old = good + masked(Cp("лишняя строка\r\n0\r\nПотерянный\r\n"));
+    WriteFileBytes(statisticsPath(), old);
+    MessageScript::answer(MsgCancel);
+    m_viewer->FillStatistic();
+    EXPECT_EQ(MessageScript::shown().size(), 1);
+    EXPECT_EQ(ReadFileBytes(statisticsPath()), old);
+    EXPECT_EQ(QDir(programFolder()).entryList({QStringLiteral("Statistic.damaged-*")}).size(), 0);
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[3][1], QStringLiteral("Сидоров Пётр"));
+}
+
+TEST_F(StatisticViewerTest, AFileThatCannotBeMadeAnewRaisesAndStays)
+{
+    ASSERT_TRUE(QDir().mkdir(statisticsPath())); // a folder where the file should be
+    MessageScript::answer(MsgOk);
+    EXPECT_THROW(m_viewer->FillStatistic(), VelmError);
+    EXPECT_TRUE(QFileInfo(statisticsPath()).isDir());
+}
+
+TEST_F(StatisticViewerTest, ClearLeavesOneEmptyRowKeepsWidthsAndReopensEmpty)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    const QList<int> widths = columnWidths();
+    EXPECT_GT(widths[1], 64) << "the long names widen their column";
+
+    MessageScript::answer(MsgNo);
+    click("btnClear");
+    EXPECT_EQ(table().Records().size(), 3);
+    EXPECT_GT(QFileInfo(statisticsPath()).size(), 0);
+
+    MessageScript::answer(MsgYes);
+    click("btnClear");
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Будет произведен сброс статистики! Вы уверены?"));
+    EXPECT_EQ(shown[1].caption, QStringLiteral("Внимание!"));
+    EXPECT_EQ(shown[1].icon, MsgIcon::Question);
+    EXPECT_EQ(shown[1].buttons, MsgYes | MsgNo);
+    EXPECT_EQ(shownRows().size(), 2);
+    EXPECT_EQ(shownRows()[1], QStringList(8, QString()));
+    EXPECT_EQ(columnWidths(), widths);
+    EXPECT_EQ(QFileInfo(statisticsPath()).size(), 0);
+
+    TfStatistic again;
+    again.FillStatistic();
+    EXPECT_TRUE(again.Table().Records().isEmpty());
+    EXPECT_EQ(again.Table().rowCount(), 1);
+}
+
+TEST_F(StatisticViewerTest, PrintAsksThenSendsEveryLineToThePrinter)
+{
+    TStatistic runs;
+    for (int i = 0; i < 14; ++i)
+        runs << threeRuns();
+    store(runs);
+    m_viewer->FillStatistic();
+    const QString pdf = printToPdf();
+
+    MessageScript::answer(MsgNo);
+    click("btnPrint");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    MessageScript::answer(MsgYes);
+    click("btnPrint");
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text,
+              QStringLiteral("Сейчас будет распечатана статистика, отображаемая в таблице! Продолжить?"));
+    EXPECT_EQ(shown[1].caption, QStringLiteral("Внимание!"));
+    EXPECT_EQ(shown[1].icon, MsgIcon::Question);
+    EXPECT_EQ(shown[1].buttons, MsgYes | MsgNo);
+
+    const QString text = saveAs(QStringLiteral("same.txt"));
+    int pages = 0;
+    const QStringList printed = pdfLines(pdf, &pages);
+    EXPECT_EQ(printed, nonEmptyLines(FromCp1251(ReadFileBytes(text))));
+    EXPECT_EQ(printed.size(), 42 * 8);
+    EXPECT_GE(pages, 3) << "378 lines need several pages";
+}
+
+TEST_F(StatisticViewerTest, KeysCloseAndAskForHelp)
+{
+    const struct
+    {
+        Qt::Key key;
+        bool closes;
+    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, true}, {Qt::Key_F1, false}};
+    for (const auto& c : cases) {
+        TfStatistic viewer;
+        viewer.FillStatistic();
+        viewer.show();
+        QTest::keyClick(viewer.findChild<QTableView*>(QStringLiteral("sgStatistc")), c.key);
+        EXPECT_EQ(viewer.isVisible(), !c.closes) << c.key;
+        if (c.closes) {
+            EXPECT_EQ(viewer.result(), QDialog::Accepted);
+        }
+    }
+    EXPECT_EQ(HelpScript::topics(), QStringList{QStringLiteral("60")});
+
+    // Enter in the help window it opened is the help window's.
+    TfStatistic viewer;
+    viewer.show();
+    QApplication::setActiveWindow(&viewer);
+    QTest::keyClick(&viewer, Qt::Key_F1);
+    auto* help = viewer.findChild<QWidget*>(QStringLiteral("HelpWindow"));
+    ASSERT_NE(help, nullptr);
+    QApplication::setActiveWindow(help);
+    help->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(VELM_INSTALL_DIR "/help/60.html")));
+}
+
+TEST_F(StatisticViewerTest, SizeStartsAt709By391AndStopsAt652By269)
+{
+    m_viewer->show();
+    EXPECT_EQ(m_viewer->size(), QSize(709, 391));
+    m_viewer->resize(300, 100);
+    EXPECT_EQ(m_viewer->size(), QSize(652, 269));
+    m_viewer->resize(800, 200);
+    EXPECT_EQ(m_viewer->size(), QSize(800, 269));
+}
+
+TEST_F(StatisticViewerTest, EntryOperationShowsTheViewerModally)
+{
+    store(threeRuns());
+    QWidget owner;
+    int rows = -1;
+    bool owned = false;
+    whenModal<TfStatistic>([&](TfStatistic* viewer) {
+        rows = viewer->Table().rowCount();
+        owned = viewer->parentWidget() == &owner;
+        QTest::keyClick(viewer, Qt::Key_Escape);
+    });
+    editor::ShowStatisticViewer(&owner);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(owner.findChild<TfStatistic*>(), nullptr) << "destroyed when closed";
+}
+
+// A kiosk appends in a loop while the teacher clears: every clear leaves a sound file, and the records
+// appended after the last clear are all there.
+TEST_F(StatisticViewerTest, ClearingWhileAKioskAppendsLosesNothingAppendedAfterIt)
+{
+    constexpr int kCount = 3000;
+    const QString go = pathInProgramFolder(QStringLiteral("go"));
+    QProcess appender;
+    appender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    appender.start(QStringLiteral(VELM_STATISTICS_APPENDER),
+                   {programFolder(), QStringLiteral("A"), QString::number(kCount), go});
+    ASSERT_TRUE(appender.waitForStarted());
+    m_viewer->FillStatistic();
+    WriteFileBytes(go, {});
+    int clears = 0;
+    // Clears until the kiosk is half-way, then lets it finish.
+    for (bool halfWay = false; !halfWay;) {
+        TStatistic now;
+        ReadStatisticStrictly(kFile, now); // raises on a garbled file
+        halfWay = !now.isEmpty() && now.last().Score.toInt() >= kCount / 2;
+        if (!halfWay) {
+            MessageScript::answer(MsgYes);
+            click("btnClear");
+            ++clears;
+        }
+        ASSERT_FALSE(appender.state() == QProcess::NotRunning && !halfWay) << "the kiosk ended early";
+    }
+    ASSERT_TRUE(appender.waitForFinished(60000));
+    EXPECT_EQ(appender.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(appender.exitCode(), 0);
+    EXPECT_GT(clears, 2);
+
+    TStatistic left;
+    ReadStatisticStrictly(kFile, left);
+    ASSERT_FALSE(left.isEmpty());
+    const int first = left.first().Score.toInt();
+    for (qsizetype i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left.at(i).Score.toInt(), first + i) << "a record lost or doubled at " << i;
+    EXPECT_EQ(left.last().Score.toInt(), kCount - 1);
+}
+
+// Real boxes and real keys: the viewer's own keys must not take the box's Esc or Enter.
+class StatisticViewerRealBoxTest : public StatisticViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        StatisticViewerTest::SetUp();
+        MessageScript::end();
+        store(threeRuns());
+        m_viewer->FillStatistic();
+        m_viewer->show();
+        QApplication::setActiveWindow(m_viewer.get());
+    }
+    void TearDown() override
+    {
+        MessageScript::begin();
+        StatisticViewerTest::TearDown();
+    }
+
+    // Presses a key in the real box the button brings up; returns the box's text.
+    QString pressInBox(const char* buttonName, Qt::Key key)
+    {
+        QString text;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            QTest::keyClick(box, key);
+            // A box that did not take the key would block the test for good.
+            QTimer::singleShot(3000, box, [box] {
+                ADD_FAILURE() << "the box ignored the key";
+                if (QAbstractButton* escape = box->escapeButton())
+                    escape->click();
+            });
+        });
+        click(buttonName);
+        return text;
+    }
+};
+
+TEST_F(StatisticViewerRealBoxTest, EscInTheClearQuestionLeavesTheRecordsAndTheWindow)
+{
+    EXPECT_EQ(pressInBox("btnClear", Qt::Key_Escape), QStringLiteral("Будет произведен сброс статистики! Вы уверены?"));
+    EXPECT_EQ(table().Records().size(), 3);
+    EXPECT_GT(QFileInfo(statisticsPath()).size(), 0);
+    EXPECT_TRUE(m_viewer->isVisible()) << "Esc in the box closed the viewer";
+
+    EXPECT_FALSE(pressInBox("btnClear", Qt::Key_Return).isEmpty()); // "Да" is the box's default
+    EXPECT_TRUE(table().Records().isEmpty());
+    EXPECT_EQ(QFileInfo(statisticsPath()).size(), 0);
+    EXPECT_TRUE(m_viewer->isVisible());
+}
+
+TEST_F(StatisticViewerRealBoxTest, EscInThePrintQuestionPrintsNothing)
+{
+    const QString pdf = printToPdf();
+    pressInBox("btnPrint", Qt::Key_Escape);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(m_viewer->isVisible());
+}

@@ -8,10 +8,11 @@ ModalDriver::ModalDriver()
 
 void ModalDriver::tick()
 {
-    if (m_busy || m_steps.empty())
+    if (m_steps.empty() || !m_steps.front().ready())
         return;
-    m_busy = true; // a step may open a modal window of its own, which lets this timer in again
-    if (m_steps.front()())
-        m_steps.pop_front();
-    m_busy = false;
+    // Taken off first: the act may wait in a window of its own, where the next steps run. It runs from a timer
+    // of its own, as a timer is not let in again while its own handler waits.
+    Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    QTimer::singleShot(0, std::move(step.act));
 }

@@ -6,35 +6,31 @@
 #include <deque>
 #include <functional>
 
-// Runs queued steps whenever the program waits in a modal window; a step returns true once it is done.
+// Runs queued steps whenever the program waits in a modal window. A step waits until its window is the active
+// modal one, then acts once; an act may open further modal windows, whose steps then run inside it.
 class ModalDriver
 {
 public:
-    using Step = std::function<bool()>;
-
     ModalDriver();
-    void add(Step step) { m_steps.push_back(std::move(step)); }
-    bool finished() const { return m_steps.empty(); }
 
-    // Queues a step that waits for a modal window of the class, then acts on it once.
     template <class Window>
     void on(std::function<void(Window&)> act)
     {
-        add([act = std::move(act)] {
-            auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-            if (!window)
-                return false;
-            act(*window);
-            return true;
-        });
+        m_steps.push_back({[] { return qobject_cast<Window*>(QApplication::activeModalWidget()) != nullptr; },
+                           [act = std::move(act)] { act(*qobject_cast<Window*>(QApplication::activeModalWidget())); }});
     }
+    bool finished() const { return m_steps.empty(); }
 
 private:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
     void tick();
 
     QTimer m_timer;
     std::deque<Step> m_steps;
-    bool m_busy = false;
 };
 
 template <class Window>

@@ -60,7 +60,10 @@ void TfNewQuestDialog::buildLayout()
     left->addWidget(mmoCurQuestion);
     left->addWidget(pictureArea(), 1);
 
-    auto* right = new QVBoxLayout;
+    auto* rightColumn = new QWidget(this);
+    rightColumn->setFixedWidth(334);
+    auto* right = new QVBoxLayout(rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(4);
     right->addWidget(answersBox(), 1);
     right->addWidget(timeLimitBox());
@@ -70,7 +73,7 @@ void TfNewQuestDialog::buildLayout()
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
-    columns->addLayout(right);
+    columns->addWidget(rightColumn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
     layout->addLayout(columns, 1);

@@ -53,8 +53,8 @@ TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget
     : QGroupBox(title, parent), m_buttons(new QButtonGroup(this))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(2);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items.at(i), this);
         m_buttons->addButton(button, i);
@@ -122,6 +122,10 @@ TUpDown::TUpDown(QWidget* parent) : QSpinBox(parent)
 TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowTexts& texts)
     : QDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
+    // The small dialog font of the old desktop: the right column's group titles fit its fixed width.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     mmoCurQuestion = new TCp1251Memo(this);
     mmoCurQuestion->setObjectName(QStringLiteral("mmoCurQuestion"));
     mmoCurQuestion->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -213,6 +217,8 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     gbTimeLimit->setObjectName(QStringLiteral("gbTimeLimit"));
     cbTimeLimit = new QCheckBox(QStringLiteral("Установить ограничение по времени на этот вопрос"), gbTimeLimit);
     cbTimeLimit->setObjectName(QStringLiteral("cbTimeLimit"));
+    // Its long text has to fit the new question dialog's narrow right column.
+    cbTimeLimit->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     tbTimeLimit = new QSlider(Qt::Horizontal, gbTimeLimit);
     tbTimeLimit->setObjectName(QStringLiteral("tbTimeLimit"));
     tbTimeLimit->setRange(5, 600);
@@ -248,6 +254,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     m_statusPanel = new QLabel(StatusBar);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
     m_statusPanel->setFixedWidth(400);
+    m_statusPanel->setText(leftHint());
     StatusBar->addWidget(m_statusPanel);
 
     for (QPushButton* b : findChildren<QPushButton*>())
@@ -314,7 +321,7 @@ QGroupBox* TQuestionDialogBase::timeLimitBox()
     bar->addWidget(tbTimeLimit, 1);
     bar->addWidget(lbTimeLimit);
     auto* layout = new QVBoxLayout(gbTimeLimit);
-    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setContentsMargins(3, 2, 3, 2);
     layout->setSpacing(2);
     layout->addWidget(cbTimeLimit);
     layout->addLayout(bar);

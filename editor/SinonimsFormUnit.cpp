@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableWidget>
 
 namespace editor {
@@ -25,7 +24,8 @@ QLineEdit* cell(const QTableWidget* grid, int row)
 } // namespace
 
 TfSinonims::TfSinonims(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       sgSinonims(new QTableWidget(SynonymRowCount, 1, this)),
       btnOK(new QPushButton(QStringLiteral("OK (Enter)"), this)),
       btnCancel(new QPushButton(QStringLiteral("Отмена (Esc)"), this)), btnHelp(new QPushButton(this))
@@ -70,7 +70,10 @@ TfSinonims::TfSinonims(QWidget* parent)
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    btnHelp->setText(QStringLiteral("?"));
+    QFont helpFont = btnHelp->font();
+    helpFont.setBold(true);
+    btnHelp->setFont(helpFont);
     btnOK->setGeometry(339 - 35 - 108 - 110 - 6, 125, 110, 29);
     btnCancel->setGeometry(339 - 35 - 108 - 4, 125, 108, 29);
     btnHelp->setGeometry(339 - 35 - 2, 125, 35, 29);

@@ -110,6 +110,7 @@ TfTestDialog::TfTestDialog(QWidget* parent)
     lbQuestions = new QListWidget(this);
     lbQuestions->setObjectName(QStringLiteral("lbQuestions"));
     lbQuestions->setUniformItemSizes(true);
+    lbQuestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbQuestions->setFixedHeight(57);
     lbQuestions->setMinimumWidth(300);
     lbQuestions->setItemDelegate(new TQuestionItemDelegate(lbQuestions, QuestIcon()));
@@ -191,7 +192,10 @@ void TfTestDialog::buildLayout()
     groups->addWidget(groupBox4, 1);
     groups->addWidget(gbNavigation);
 
-    auto* right = new QVBoxLayout;
+    auto* rightColumn = new QWidget(this);
+    rightColumn->setFixedWidth(384);
+    auto* right = new QVBoxLayout(rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(4);
     right->addWidget(answersBox(), 1);
     right->addLayout(groups);
@@ -200,7 +204,7 @@ void TfTestDialog::buildLayout()
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
-    columns->addLayout(right);
+    columns->addWidget(rightColumn);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 0);

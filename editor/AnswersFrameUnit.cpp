@@ -55,7 +55,9 @@ void TfAnswers::AddRow(const AnsiString& text, qint16 value)
     row.edit->setObjectName(rowName("Edit", n));
     row.edit->setProperty("Tag", n);
     row.edit->setValidator(new TCp1251Validator(row.edit));
-    row.edit->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255, 255, 170); }"));
+    QPalette yellow = row.edit->palette();
+    yellow.setColor(QPalette::Base, QColor(255, 255, 170));
+    row.edit->setPalette(yellow);
     row.edit->setGeometry(40, top, w - 209, kRowHeight);
     row.edit->setCursorPosition(0);
 

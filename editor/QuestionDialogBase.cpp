@@ -3,9 +3,9 @@
 #include "AnswersFrameUnit.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
+#include "OwnWindowKeys.h"
 #include "PictureLoader.h"
 #include "QuestionRules.h"
-#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -260,12 +260,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        // Keys pressed in a window above this one (a box, the picture dialog) are that window's.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-            return false;
-        return FormKeyDown(key);
-    });
+    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key); });
 }
 
 QWidget* TQuestionDialogBase::pictureArea()

@@ -2,8 +2,8 @@
 
 #include "Cp1251Validator.h"
 #include "HelpWindow.h"
+#include "OwnWindowKeys.h"
 #include "QuestionRules.h"
-#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -85,10 +85,7 @@ TfSinonims::TfSinonims(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfSinonims::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfSinonims::btnHelpClick);
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        // Keys pressed in a window above this one (a help window, a box) are theirs.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-            return false;
+    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) {
         switch (key.key()) {
         case Qt::Key_Escape:
             btnCancelClick();

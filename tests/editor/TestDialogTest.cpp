@@ -545,6 +545,14 @@ TEST_F(TestDialogTest, KeysOpenHelpAndCancelAsksFirst)
     const bool saved = edit(threeQuestions(), [this](TfTestDialog& w) {
         key(focusInMemo(w), Qt::Key_F1);
         EXPECT_EQ(HelpScript::topics(), QStringList{QStringLiteral("50")});
+        // Keys of the help window, a child of this one, are the help window's own.
+        QWidget* help = w.findChild<QWidget*>(QStringLiteral("HelpWindow"));
+        ASSERT_NE(help, nullptr);
+        for (const Qt::Key k : {Qt::Key_F2, Qt::Key_Insert, Qt::Key_Escape})
+            key(help, k);
+        EXPECT_TRUE(MessageScript::shown().isEmpty());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.EditedTest().Questions.size(), 3);
         MessageScript::answer(MsgCancel);
         key(focusInMemo(w), Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());

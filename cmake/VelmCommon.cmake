@@ -18,7 +18,8 @@ if(VELM_CCACHE)
 endif()
 
 # Precompiled headers: the Qt (and GoogleTest) headers that most sources of a layer include, parsed once per
-# target instead of once per source. velm_precompile_headers(<target> CORE|WIDGETS|TESTS).
+# target instead of once per source. velm_precompile_headers(<target> CORE|WIDGETS|TESTS); worth it only for
+# targets with many sources (a small target spends more on its header than it saves).
 option(VELM_PRECOMPILE_HEADERS "Precompile the common Qt headers of the larger targets" ON)
 set(VELM_PCH_CORE <QByteArray> <QDir> <QFile> <QFileInfo> <QList> <QObject> <QString> <QStringList>)
 set(VELM_PCH_WIDGETS ${VELM_PCH_CORE} <QApplication> <QDialog> <QImage> <QKeyEvent> <QLabel> <QPainter>

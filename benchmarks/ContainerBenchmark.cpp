@@ -8,7 +8,6 @@
 #include "Container.h"
 #include "Folders.h"
 #include "InstallSettings.h"
-#include "MessageBox.h"
 #include "SharedZip.h"
 #include "TestStore.h"
 #include "TextUtils.h"
@@ -128,7 +127,6 @@ int main(int argc, char** argv)
     if (!temporary.isValid())
         return 2;
     const QString root = temporary.path() + u'/';
-    MessageScript::begin();
     SetProgramFolder(root);
     QFile ini(root + QStringLiteral("Tests.ini"));
     if (!ini.open(QIODevice::WriteOnly) || ini.write("[Options]\r\n") < 0)

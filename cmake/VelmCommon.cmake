@@ -10,8 +10,26 @@ endif()
 
 find_program(VELM_CCACHE ccache)
 if(VELM_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${VELM_CCACHE}")
+    # Paths below the tree are hashed relative to it, so a clone in another folder hits the same cache; the
+    # precompiled headers are cacheable only with the two sloppiness settings.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_SLOPPINESS=pch_defines,time_macros
+        "${VELM_CCACHE}")
 endif()
+
+# Precompiled headers: the Qt (and GoogleTest) headers that most sources of a layer include, parsed once per
+# target instead of once per source. velm_precompile_headers(<target> CORE|WIDGETS|TESTS); worth it only for
+# targets with many sources (a small target spends more on its header than it saves).
+option(VELM_PRECOMPILE_HEADERS "Precompile the common Qt headers of the larger targets" ON)
+set(VELM_PCH_CORE <QByteArray> <QDir> <QFile> <QFileInfo> <QList> <QObject> <QString> <QStringList>)
+set(VELM_PCH_WIDGETS ${VELM_PCH_CORE} <QApplication> <QDialog> <QImage> <QKeyEvent> <QLabel> <QPainter>
+    <QPushButton> <QTimer> <QWidget>)
+set(VELM_PCH_TESTS ${VELM_PCH_WIDGETS} <QTest> <gtest/gtest.h>)
+function(velm_precompile_headers target kind)
+    if(VELM_PRECOMPILE_HEADERS)
+        target_precompile_headers(${target} PRIVATE ${VELM_PCH_${kind}})
+    endif()
+endfunction()
 
 option(VELM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 

@@ -44,6 +44,19 @@ qint32 roundToEven(long double value)
     return static_cast<qint32>(rounded);
 }
 
+MsgIcon feedbackIcon(Judging::TFeedbackKind kind)
+{
+    switch (kind) {
+    case Judging::TFeedbackKind::Success:
+        return MsgIcon::Information;
+    case Judging::TFeedbackKind::Partial:
+        return MsgIcon::Warning;
+    case Judging::TFeedbackKind::Failure:
+        break;
+    }
+    return MsgIcon::Error;
+}
+
 QString outOf(qint64 value, qint64 maximum)
 {
     return QString::number(value) + QStringLiteral(" из ") + QString::number(maximum);
@@ -210,7 +223,7 @@ void TfMain::tmrNewQuestTimer()
         return;
     if (GlobalOptions.ShowAnswer)
         if (const auto box = Judging::Feedback(m_state.Outcome, m_state.RightAnswerText))
-            ShowMessageBox(this, box->Text, box->Caption, box->Icon, MsgOk);
+            ShowMessageBox(this, box->Text, box->Caption, feedbackIcon(box->Kind), MsgOk);
     if (!m_closed && !NextQuestion())
         done(QDialog::Accepted);
 }

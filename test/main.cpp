@@ -3,6 +3,7 @@
 #include "BackGroundFormUnit.h"
 #include "ExeptionFormUnit.h"
 #include "MainFormUnit.h"
+#include "StoreStartup.h"
 #include "TestStore.h"
 #include "VelmApplication.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
 
     SetProgramKind(TProgramKind::Test);
-    TestStoreStartup();
+    StartTestStore();
     SetHaltCleanup([] { TestStoreShutdown(); });
 
     int result = 0;

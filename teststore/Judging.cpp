@@ -120,15 +120,15 @@ std::optional<TFeedback> Feedback(TOutcome outcome, const AnsiString& rightAnswe
     const QString right = FromCp1251(rightAnswerText);
     switch (outcome) {
     case TOutcome::Right:
-        return TFeedback{QStringLiteral("Ответ:\r\n") + right, QStringLiteral("Правильно!"), MsgIcon::Information};
+        return TFeedback{QStringLiteral("Ответ:\r\n") + right, QStringLiteral("Правильно!"), TFeedbackKind::Success};
     case TOutcome::Partial:
         return TFeedback{QStringLiteral("Полный вариант ответа:\r\n") + right,
-                         QStringLiteral("Вы не полностью ответили на вопрос."), MsgIcon::Warning};
+                         QStringLiteral("Вы не полностью ответили на вопрос."), TFeedbackKind::Partial};
     case TOutcome::Wrong:
         return TFeedback{QStringLiteral("Правильный ответ:\r\n") + right, QStringLiteral("Неверный ответ"),
-                         MsgIcon::Error};
+                         TFeedbackKind::Failure};
     case TOutcome::TimedOut:
-        return TFeedback{QStringLiteral("Ответ:\r\n") + right, QStringLiteral("Время вышло!"), MsgIcon::Error};
+        return TFeedback{QStringLiteral("Ответ:\r\n") + right, QStringLiteral("Время вышло!"), TFeedbackKind::Failure};
     case TOutcome::None:
         break;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MessageBox.h"
 #include "TestModel.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -34,11 +34,19 @@ struct TJudgement
     bool operator==(const TJudgement&) const = default;
 };
 
+// How the feedback box sounds; the window that shows it picks the icon.
+enum class TFeedbackKind
+{
+    Success,
+    Partial,
+    Failure
+};
+
 struct TFeedback
 {
     QString Text;
     QString Caption;
-    MsgIcon Icon = MsgIcon::None;
+    TFeedbackKind Kind = TFeedbackKind::Failure;
 };
 
 // The maximum points and the right-answer text of a question, by its kind.

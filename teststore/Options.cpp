@@ -2,7 +2,6 @@
 
 #include "Folders.h"
 #include "IniFile.h"
-#include "MessageBox.h"
 
 #include <QFileInfo>
 
@@ -63,12 +62,10 @@ QString OptionsFilePath()
     return ProgramFolder() + QStringLiteral("Tests.ini");
 }
 
-void LoadOptions(TOptions& options)
+bool LoadOptions(TOptions& options)
 {
     IniFile ini(OptionsFilePath());
-    if (!QFileInfo::exists(ini.path()))
-        ShowMessageBox(nullptr, QStringLiteral("Файл настройки не найден! Будут приняты настройки по-умолчанию."),
-                       QStringLiteral("Внимание"), MsgIcon::Warning, MsgOk);
+    const bool found = QFileInfo::exists(ini.path());
     ini.load();
     options.StatisticsFile = "Statistic.dat";
     const TOptions defaults;
@@ -76,6 +73,7 @@ void LoadOptions(TOptions& options)
         options.*k.field = ini.readInteger(kSection, k.name, defaults.*k.field);
     for (const BoolKey& k : kBoolKeys)
         options.*k.field = ini.readBool(kSection, k.name, defaults.*k.field);
+    return found;
 }
 
 void SaveOptions(const TOptions& options)

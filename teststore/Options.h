@@ -26,9 +26,9 @@ extern TOptions GlobalOptions;
 // The program folder followed by "Tests.ini".
 QString OptionsFilePath();
 
-// Reads the options; a missing file is reported in a warning box and gives every default, a value that is
-// no integer gives its default silently. Password is not touched.
-void LoadOptions(TOptions& options);
+// Reads the options; false when there is no settings file (every option then takes its default: the caller
+// tells the user). A value that is no integer gives its default silently. Password is not touched.
+bool LoadOptions(TOptions& options);
 
 // Writes the seven keys into section "Options", keeping every other line; raises VelmError naming the file.
 void SaveOptions(const TOptions& options);

@@ -19,12 +19,13 @@ TOptions& loadedOptions()
 
 } // namespace
 
-void TestStoreStartup()
+bool TestStoreStartup()
 {
     CreateSharedZip();
     WorkingFolderPath();
-    LoadOptions(GlobalOptions);
+    const bool found = LoadOptions(GlobalOptions);
     loadedOptions() = GlobalOptions;
+    return found;
 }
 
 void TestStoreShutdown()

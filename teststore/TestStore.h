@@ -1,8 +1,8 @@
 #pragma once
 
 // The store's start-up, before a program's first window: creates SharedZip, makes the working folder and loads
-// GlobalOptions from Tests.ini.
-void TestStoreStartup();
+// GlobalOptions from Tests.ini. False when there was no Tests.ini: the defaults apply and the program warns.
+bool TestStoreStartup();
 
 // The store's shut-down, after the last window: saves GlobalOptions (a failure is not reported), frees
 // SharedZip, clears the working folder and removes it.

@@ -1,15 +1,15 @@
-// A test split by moving questions out, as the kiosk then meets both parts: its selection window lists them,
-// loads the chosen one and judges its questions.
+// A test split by moving questions out, as the kiosk then meets both parts: the catalogue lists them by their
+// captions, each unpacks and its questions judge as written.
 
 #include "MergePlan.h"
 
-#include "AvailTestsFormUnit.h"
+#include "Container.h"
 #include "Judging.h"
 
 #include "MergeFixture.h"
 #include "ModalDriver.h"
 
-#include <QListWidget>
+#include <QDir>
 
 using namespace editor;
 
@@ -21,21 +21,18 @@ TEST_F(MergeFixture, TheKioskListsLoadsAndJudgesBothPartsOfASplitTest)
                 {chosen(QStringLiteral("W"), 2, emMove), chosen(QStringLiteral("W"), 3, emMove)});
     BuildMergedTest(plan, request(QStringLiteral("part")));
 
-    TfAvailTests selection;
-    auto* list = Control<QListWidget>(&selection, "lbTests");
-    ASSERT_EQ(selection.TestCount(), 2);
-    int merged = -1;
-    for (int r = 0; r < list->count(); ++r)
-        if (list->item(r)->text() == QStringLiteral("Итоговый"))
-            merged = r;
-    ASSERT_GE(merged, 0) << "the new test is listed by its caption";
-    EXPECT_EQ(list->item(1 - merged)->text(), QStringLiteral("Целый"));
+    QMap<QString, QString> byCaption;
+    for (const QString& name : QDir(catalogueFolder()).entryList({QStringLiteral("*.tst")}, QDir::Files)) {
+        AnsiString caption, description;
+        ASSERT_TRUE(ReadContainerHeader(catalogued(name), caption, description)) << name.toStdString();
+        byCaption.insert(FromCp1251(caption), catalogued(name));
+    }
+    ASSERT_EQ(byCaption.keys(), (QStringList{QStringLiteral("Итоговый"), QStringLiteral("Целый")}));
 
-    for (const auto& [r, expected] : {std::pair{merged, QList<int>{2, 3}}, std::pair{1 - merged, QList<int>{0, 1}}}) {
-        list->setCurrentRow(r);
-        list->item(r)->setSelected(true);
-        selection.btnCloseClick();
-        const TTest& loaded = selection.LoadedTest();
+    for (const auto& [caption, expected] : {std::pair{QStringLiteral("Итоговый"), QList<int>{2, 3}},
+                                            std::pair{QStringLiteral("Целый"), QList<int>{0, 1}}}) {
+        TTest loaded;
+        ASSERT_TRUE(UnpackTest(byCaption.value(caption), loaded));
         ASSERT_EQ(loaded.Questions.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             const TTestQuestion& question = loaded.Questions.at(i);

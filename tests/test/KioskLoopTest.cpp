@@ -24,6 +24,7 @@
 #include "VelmApplication.h"
 #include "VelmError.h"
 
+#include "ModalDriver.h"
 #include "RunWindowsFixture.h"
 #include "TestSupport.h"
 
@@ -39,46 +40,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <deque>
-
 namespace {
-
-template <class Window>
-Window* modal()
-{
-    return qobject_cast<Window*>(QApplication::activeModalWidget());
-}
-
-// Runs queued steps whenever the program waits in a modal window; a step returns true once it is done.
-class Driver
-{
-public:
-    using Step = std::function<bool()>;
-
-    Driver()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start(1);
-    }
-
-    void add(Step step) { m_steps.push_back(std::move(step)); }
-    bool finished() const { return m_steps.empty(); }
-
-private:
-    void tick()
-    {
-        if (m_busy || m_steps.empty())
-            return;
-        m_busy = true; // the steps click and glide, which lets this timer in again
-        if (m_steps.front()())
-            m_steps.pop_front();
-        m_busy = false;
-    }
-
-    QTimer m_timer;
-    std::deque<Step> m_steps;
-    bool m_busy = false;
-};
 
 QWidget* widgetOf(TFloatingView* view)
 {
@@ -284,7 +246,7 @@ protected:
     }
 
     TfBackGround m_background;
-    Driver m_driver;
+    ModalDriver m_driver;
     QStringList m_seenFIO;
     QStringList m_seenGroup;
     QString m_mark;

@@ -462,6 +462,30 @@ TEST_F(RunEngineTest, FeedbackTellsTheLastOutcomeBeforeTheRunCompletes)
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
+TEST_F(RunEngineTest, FeedbackIconFollowsTheOutcome)
+{
+    GlobalOptions.ShowAnswer = true;
+    GlobalOptions.TimeLimit = 5;
+    TfMain& w =
+        start(testOf({question(0, 1, {1, 0}), question(1, 1, {1, 1}), question(0, 1, {1, 0}), question(0, 1, {1, 0})}));
+    w.tmrNewQuestTimer();
+    answer(1);
+    w.JudgeMultipleChoice(" a0");
+    w.tmrNewQuestTimer();
+    answer(0);
+    timeOut();
+    const QList<QPair<QString, MsgIcon>> expected = {
+        {QStringLiteral("Правильно!"), MsgIcon::Information},
+        {QStringLiteral("Вы не полностью ответили на вопрос."), MsgIcon::Warning},
+        {QStringLiteral("Неверный ответ"), MsgIcon::Error},
+        {QStringLiteral("Время вышло!"), MsgIcon::Error},
+    };
+    QList<QPair<QString, MsgIcon>> seen;
+    for (const MessageScript::Shown& box : MessageScript::shown())
+        seen.append({box.caption, box.icon});
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(RunEngineTest, NoFeedbackWhenTheOptionIsOff)
 {
     TfMain& w = start(testOf({question(0, 1, {1, 0}), question(0, 1, {1, 0})}));

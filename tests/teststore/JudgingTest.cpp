@@ -145,22 +145,22 @@ TEST(Judging, FeedbackBoxes)
         TOutcome outcome;
         QString text;
         QString caption;
-        MsgIcon icon;
+        TFeedbackKind kind;
     };
     const Case cases[] = {
-        {TOutcome::Right, QStringLiteral("Ответ:\r\n\"x\""), QStringLiteral("Правильно!"), MsgIcon::Information},
+        {TOutcome::Right, QStringLiteral("Ответ:\r\n\"x\""), QStringLiteral("Правильно!"), TFeedbackKind::Success},
         {TOutcome::Partial, QStringLiteral("Полный вариант ответа:\r\n\"x\""),
-         QStringLiteral("Вы не полностью ответили на вопрос."), MsgIcon::Warning},
+         QStringLiteral("Вы не полностью ответили на вопрос."), TFeedbackKind::Partial},
         {TOutcome::Wrong, QStringLiteral("Правильный ответ:\r\n\"x\""), QStringLiteral("Неверный ответ"),
-         MsgIcon::Error},
-        {TOutcome::TimedOut, QStringLiteral("Ответ:\r\n\"x\""), QStringLiteral("Время вышло!"), MsgIcon::Error},
+         TFeedbackKind::Failure},
+        {TOutcome::TimedOut, QStringLiteral("Ответ:\r\n\"x\""), QStringLiteral("Время вышло!"), TFeedbackKind::Failure},
     };
     for (const Case& c : cases) {
         const auto box = Feedback(c.outcome, "\"x\"");
         ASSERT_TRUE(box.has_value());
         EXPECT_EQ(box->Text, c.text);
         EXPECT_EQ(box->Caption, c.caption);
-        EXPECT_EQ(box->Icon, c.icon);
+        EXPECT_EQ(box->Kind, c.kind);
     }
     EXPECT_FALSE(Feedback(TOutcome::None, "\"x\"").has_value());
 }

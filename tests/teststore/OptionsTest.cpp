@@ -13,19 +13,13 @@ protected:
     QString iniPath() const { return pathInProgramFolder(QStringLiteral("Tests.ini")); }
 };
 
-TEST_F(OptionsTest, MissingFileWarnsOnceAndGivesTheDefaults)
+TEST_F(OptionsTest, MissingFileIsReportedToTheCallerAndGivesTheDefaults)
 {
     TOptions o;
     o.BonusSystem = 1;
     o.Password = "kept";
-    LoadOptions(o);
-    const auto shown = MessageScript::shown();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Файл настройки не найден! Будут приняты настройки по-умолчанию."));
-    EXPECT_EQ(shown[0].caption, QStringLiteral("Внимание"));
-    EXPECT_EQ(shown[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(shown[0].buttons, MsgOk);
-    EXPECT_EQ(shown[0].owner, nullptr);
+    EXPECT_FALSE(LoadOptions(o));
+    EXPECT_TRUE(MessageScript::shown().isEmpty()); // the store shows no box: the program does
 
     TOptions expected;
     expected.StatisticsFile = "Statistic.dat";
@@ -52,7 +46,7 @@ TEST_F(OptionsTest, SavingWritesTheSevenKeysInOrder)
                                                    "NoLimitForInput=0\r\nGlobalTimeSettings=1\r\nRandomize=1\r\n"
                                                    "ShowAnswer=1\r\n"));
     TOptions back;
-    LoadOptions(back);
+    EXPECT_TRUE(LoadOptions(back));
     EXPECT_TRUE(MessageScript::shown().isEmpty());
     o.Password.clear();
     o.StatisticsFile = "Statistic.dat";

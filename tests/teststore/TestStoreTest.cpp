@@ -19,7 +19,7 @@ TEST_F(TestStoreTest, StartupCreatesTheComponentTheFolderAndLoadsTheOptions)
 {
     WriteFileBytes(pathInProgramFolder(QStringLiteral("Tests.ini")), "[Options]\r\nQuestsCount=7\r\n");
     GlobalOptions = TOptions();
-    TestStoreStartup();
+    EXPECT_TRUE(TestStoreStartup());
     EXPECT_NE(SharedZip(), nullptr);
     EXPECT_TRUE(QFileInfo(WorkingFolderPath()).isDir());
     EXPECT_EQ(GlobalOptions.QuestsCount, 7);

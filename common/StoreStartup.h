@@ -1,0 +1,5 @@
+#pragma once
+
+// The store's start-up as a program with a screen runs it: a missing Tests.ini is told in a warning box with
+// no owner window, and the defaults apply.
+void StartTestStore();

@@ -1,0 +1,15 @@
+# cmake -DREADELF=<readelf> -DBINARY=<file> -P NoGuiLibraries.cmake: fails when the binary needs Qt Gui or
+# Qt Widgets at run time.
+execute_process(COMMAND "${READELF}" -d "${BINARY}" RESULT_VARIABLE rc OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf could not read ${BINARY}: ${err}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+if(NOT needed)
+    message(FATAL_ERROR "${BINARY} lists no shared library: the check would see nothing")
+endif()
+foreach(entry IN LISTS needed)
+    if(entry MATCHES "libQt[0-9]*(Gui|Widgets)")
+        message(FATAL_ERROR "${BINARY} needs ${entry}")
+    endif()
+endforeach()

@@ -3,8 +3,10 @@
 #include "BackGroundFormUnit.h"
 #include "ExeptionFormUnit.h"
 #include "MainFormUnit.h"
+#include "MessageBox.h"
 #include "TestStore.h"
 #include "VelmApplication.h"
+#include "VelmError.h"
 
 #include <QDateTime>
 
@@ -16,7 +18,13 @@ int main(int argc, char** argv)
     SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
 
     SetProgramKind(TProgramKind::Test);
-    TestStoreStartup();
+    try {
+        TestStoreStartup();
+    } catch (const VelmError& e) {
+        // Without a safe working folder no test can be unpacked: the kiosk does not start.
+        ShowMessageBox(nullptr, e.message(), QStringLiteral("Ошибка"), MsgIcon::Error);
+        return 1;
+    }
     SetHaltCleanup([] { TestStoreShutdown(); });
 
     int result = 0;

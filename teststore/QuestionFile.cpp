@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -265,6 +266,9 @@ AnsiString picturePath(const AnsiString& storedName, const AnsiString& folder)
     return folder + bare;
 }
 
+// The counts make exactly the records the file format promises: records past the end of the file read as empty
+// ones, so a count costs at most 65535 records whatever the file holds; everything else a record holds was read
+// from the file, whose size is bounded by MaxQuestionFileSize.
 bool parseQuestions(LineReader& reader, const AnsiString& folder, TTestQuestions& questions)
 {
     qint32 number = 0;
@@ -361,6 +365,10 @@ QByteArray QuestionFileBytes(const TTest& test)
             appendNumberLine(out, a.Value);
         }
     }
+    if (out.size() > MaxQuestionFileSize)
+        throw VelmError(QStringLiteral("Файл вопросов занял бы %1 байт, а читается файл вопросов не больше %2 МБ.")
+                            .arg(out.size())
+                            .arg(MaxQuestionFileSize >> 20));
     return out;
 }
 
@@ -371,6 +379,10 @@ void WriteQuestionFile(const QString& path, const TTest& test)
 
 bool ParseQuestionFile(QByteArray content, const AnsiString& pictureFolder, TTest& test)
 {
+    if (content.size() > MaxQuestionFileSize) {
+        emptyTest(test);
+        return false;
+    }
     return parseInto(content, content.size(), nullptr, pictureFolder, test);
 }
 
@@ -380,7 +392,8 @@ bool ReadQuestionFile(const QString& path, TTest& test)
     if (!info.exists())
         return false;
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        file.size() > MaxQuestionFileSize) {
         emptyTest(test);
         return false;
     }

@@ -72,27 +72,6 @@ struct ZipCloser
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-ZipPtr openForReading(const QString& path, const QByteArray& password, QString& error)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        error = QStringLiteral("файл не найден");
-        return nullptr;
-    }
-    if (!info.isFile()) {
-        error = QStringLiteral("это не файл");
-        return nullptr;
-    }
-    int code = 0;
-    ZipPtr za(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-    if (!za) {
-        error = libzipMessage(code);
-        return nullptr;
-    }
-    zip_set_default_password(za.get(), password.constData());
-    return za;
-}
-
 // ---- the end-of-central-directory record ----
 
 struct EndRecord
@@ -163,6 +142,82 @@ bool findEndRecord(QFile& file, EndRecord& end)
         }
     }
     return false;
+}
+
+// Every directory record must lead to a local header of the same name and method: what libzip's consistency
+// check would refuse, except two entries of one name, which old containers may hold (the last one wins).
+bool localHeadersAgree(const QString& path)
+{
+    QFile file(path);
+    EndRecord end;
+    if (!file.open(QIODevice::ReadOnly) || !findEndRecord(file, end))
+        return false;
+    if (end.centralSize == 0xFFFFFFFFu || end.centralOffset == 0xFFFFFFFFu || end.entries == 0xFFFF)
+        return true; // a ZIP64 archive: libzip reads its own records
+    if (!file.seek(end.centralOffset))
+        return false;
+    const QByteArray central = file.read(end.centralSize);
+    if (central.size() != qsizetype(end.centralSize))
+        return false;
+    qsizetype at = 0;
+    for (int k = 0; k < end.entries; ++k) {
+        if (central.size() - at < kCentralRecordSize || std::memcmp(central.constData() + at, "PK\x01\x02", 4) != 0)
+            return false;
+        const char* record = central.constData() + at;
+        const quint16 method = qFromLittleEndian<quint16>(record + 10);
+        const quint16 nameLength = qFromLittleEndian<quint16>(record + 28);
+        const qsizetype recordSize = kCentralRecordSize + nameLength + qFromLittleEndian<quint16>(record + 30) +
+                                     qFromLittleEndian<quint16>(record + 32);
+        const quint32 localOffset = qFromLittleEndian<quint32>(record + 42);
+        if (central.size() - at < recordSize)
+            return false;
+        const QByteArray name = central.mid(at + kCentralRecordSize, nameLength);
+        if (localOffset != 0xFFFFFFFFu) {
+            if (!file.seek(localOffset))
+                return false;
+            const QByteArray local = file.read(30 + nameLength);
+            if (local.size() != 30 + nameLength || !local.startsWith(QByteArray("PK\x03\x04", 4)) ||
+                qFromLittleEndian<quint16>(local.constData() + 8) != method ||
+                qFromLittleEndian<quint16>(local.constData() + 26) != nameLength || local.mid(30) != name)
+                return false;
+        }
+        at += recordSize;
+    }
+    return true;
+}
+
+enum class HeaderCheck
+{
+    Check,
+    Skip, // the archive was checked by the caller already
+};
+
+ZipPtr openForReading(const QString& path, const QByteArray& password, QString& error,
+                      HeaderCheck check = HeaderCheck::Check)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("файл не найден");
+        return nullptr;
+    }
+    if (!info.isFile()) {
+        error = QStringLiteral("это не файл");
+        return nullptr;
+    }
+    int code = 0;
+    // No libzip consistency check: it refuses two entries of one name. Ours follows; every entry's data is
+    // still checked against its CRC when it is read.
+    ZipPtr za(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    if (!za) {
+        error = libzipMessage(code);
+        return nullptr;
+    }
+    if (check == HeaderCheck::Check && !localHeadersAgree(path)) {
+        error = libzipMessage(ZIP_ER_INCONS);
+        return nullptr;
+    }
+    zip_set_default_password(za.get(), password.constData());
+    return za;
 }
 
 // ---- packing: every entry compressed and encrypted into an archive of its own, then joined ----
@@ -516,6 +571,12 @@ QString systemMessage(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A failure of the disk, told apart from damage of the archive.
+QString writeFailure(const QString& folder, int error)
+{
+    return QStringLiteral("не удалось записать файл в папку %1: %2").arg(folder, systemMessage(error));
+}
+
 JobResult extractEntry(zip_t* za, const ExtractJob& job, const QString& folder, std::atomic<qint64>& written)
 {
     zip_file_t* file = zip_fopen_index(za, job.index, 0);
@@ -529,7 +590,7 @@ JobResult extractEntry(zip_t* za, const ExtractJob& job, const QString& folder, 
     const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fileRef(file, &zip_fclose);
     PartFile part(folder);
     if (!part.isOpen())
-        return {JobState::Failed, systemMessage(errno)};
+        return {JobState::Failed, writeFailure(folder, errno)};
     std::vector<char> buffer(256 * 1024);
     qint64 total = 0;
     for (;;) {
@@ -547,13 +608,13 @@ JobResult extractEntry(zip_t* za, const ExtractJob& job, const QString& folder, 
         if (total > job.size)
             return {JobState::Failed, QStringLiteral("данные длиннее, чем указано в архиве")};
         if (!part.write(buffer.data(), qsizetype(n)))
-            return {JobState::Failed, systemMessage(errno)};
+            return {JobState::Failed, writeFailure(folder, errno)};
         written.fetch_add(n, std::memory_order_relaxed);
     }
     if (total != job.size)
         return {JobState::Failed, QStringLiteral("данные короче, чем указано в архиве")};
     if (!part.commit(job.target))
-        return {JobState::Failed, systemMessage(errno)};
+        return {JobState::Failed, writeFailure(folder, errno)};
     return {JobState::Written, {}};
 }
 
@@ -601,7 +662,7 @@ private:
     void run()
     {
         QString openError;
-        const ZipPtr own = openForReading(m_path, m_password, openError);
+        const ZipPtr own = openForReading(m_path, m_password, openError, HeaderCheck::Skip);
         while (!m_stop) {
             const size_t k = m_next++;
             if (k >= m_jobs.size())
@@ -690,6 +751,21 @@ void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inpu
             throw VelmError(QStringLiteral("Не найден файл %1.").arg(input.FilePath));
         sizes.append(input.FilePath.isEmpty() ? input.Data.size() : QFileInfo(input.FilePath).size());
         totalSize += sizes.back();
+        // What extraction would refuse is never written: a saved test must open again.
+        const QString source = input.FilePath.isEmpty() ? FromCp1251(input.EntryName) : input.FilePath;
+        if (sizes.back() > MaxEntrySize)
+            throw VelmError(QStringLiteral("Файл %1 (%2 байт) больше %3 МБ, которые может занимать один файл "
+                                           "контейнера: архив %4 не записан.")
+                                .arg(source)
+                                .arg(sizes.back())
+                                .arg(MaxEntrySize >> 20)
+                                .arg(path));
+        if (totalSize > MaxExtractedSize)
+            throw VelmError(QStringLiteral("С файлом %1 файлы контейнера заняли бы больше %2 МБ, которые могут "
+                                           "занимать все файлы контейнера вместе: архив %3 не записан.")
+                                .arg(source)
+                                .arg(MaxExtractedSize >> 20)
+                                .arg(path));
     }
 
     int lastPercent = 0;
@@ -719,7 +795,8 @@ void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inpu
     emit TotalProgress(100);
 }
 
-TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries)
+TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries,
+                                   const QList<AnsiString>* exceptEntries)
 {
     const BusyScope busy(*this);
     const auto fail = [&path](const QString& reason) -> VelmError {
@@ -745,7 +822,7 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
         if (!rawName)
             throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
         const AnsiString name(rawName);
-        if (onlyEntries && !onlyEntries->contains(name))
+        if ((onlyEntries && !onlyEntries->contains(name)) || (exceptEntries && exceptEntries->contains(name)))
             continue;
         if (!isBareEntryName(name)) {
             result.Skipped.append(name);
@@ -789,6 +866,71 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
         (results[k].state == JobState::Written ? result.Extracted : result.Skipped).append(jobs[k].name);
     emit TotalProgress(100);
     return result;
+}
+
+TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name, qint64 maxSize, QByteArray& bytes,
+                                    AnsiString* comment)
+{
+    const BusyScope busy(*this);
+    const auto fail = [&path](const QString& reason) -> VelmError {
+        return VelmError(QStringLiteral("Не удалось прочитать архив %1: %2").arg(path, reason));
+    };
+    QString reason;
+    const ZipPtr za = openForReading(path, m_password, reason);
+    if (!za)
+        throw fail(reason);
+    if (comment) {
+        int commentLength = 0;
+        const char* text = zip_get_archive_comment(za.get(), &commentLength, ZIP_FL_ENC_RAW);
+        *comment = text ? AnsiString(text, commentLength) : AnsiString();
+    }
+    // The last of several entries with one name wins, as in an extraction.
+    zip_int64_t found = -1;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* rawName = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!rawName)
+            throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
+        if (name == rawName)
+            found = i;
+    }
+    if (found < 0)
+        return TZipEntryRead::Missing;
+    zip_stat_t st;
+    if (zip_stat_index(za.get(), zip_uint64_t(found), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
+    // The claim is checked before anything is allocated, and the data may not run past it.
+    if (st.size > quint64(std::min(maxSize, MaxEntrySize)))
+        throw fail(QStringLiteral("файл %1 больше %2 байт").arg(FromCp1251(name)).arg(std::min(maxSize, MaxEntrySize)));
+    zip_file_t* file = zip_fopen_index(za.get(), zip_uint64_t(found), 0);
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(za.get()));
+        if (notOpened(code))
+            return TZipEntryRead::NotOpened;
+        throw fail(QStringLiteral("%1: %2").arg(FromCp1251(name), libzipMessage(code)));
+    }
+    const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fileRef(file, &zip_fclose);
+    QByteArray data(qsizetype(st.size) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, data.data() + total, zip_uint64_t(data.size() - total));
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(file));
+            if (notOpened(code))
+                return TZipEntryRead::NotOpened;
+            throw fail(QStringLiteral("%1: %2").arg(FromCp1251(name), libzipMessage(code)));
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (total > qint64(st.size))
+            throw fail(QStringLiteral("%1: данные длиннее, чем указано в архиве").arg(FromCp1251(name)));
+    }
+    if (total != qint64(st.size))
+        throw fail(QStringLiteral("%1: данные короче, чем указано в архиве").arg(FromCp1251(name)));
+    data.truncate(qsizetype(total));
+    bytes = std::move(data);
+    return TZipEntryRead::Found;
 }
 
 bool TSharedZip::ReadComment(const QString& path, AnsiString& comment)

@@ -22,7 +22,12 @@ TOptions& loadedOptions()
 void TestStoreStartup()
 {
     CreateSharedZip();
-    WorkingFolderPath();
+    try {
+        WorkingFolderPath();
+    } catch (...) {
+        FreeSharedZip();
+        throw;
+    }
     LoadOptions(GlobalOptions);
     loadedOptions() = GlobalOptions;
 }
@@ -35,7 +40,11 @@ void TestStoreShutdown()
         // Nobody is left to tell at this point; the values are lost.
     }
     FreeSharedZip();
-    ClearFolder(WorkingFolderPath());
+    try {
+        ClearFolder(WorkingFolderPath());
+    } catch (const std::exception&) {
+        // The folder went and cannot be made again: there is nothing left to clear.
+    }
     ReleaseProcessWorkingFolder();
     GlobalOptions = TOptions();
     loadedOptions() = TOptions();

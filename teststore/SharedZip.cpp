@@ -178,7 +178,8 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
             throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
         if (st.size > quint64(MaxEntrySize))
             throw fail(QStringLiteral("файл %1 больше %2 МБ").arg(FromCp1251(name)).arg(MaxEntrySize >> 20));
-        ExtractJob job{zip_uint64_t(i), name, WithTrailingSlash(folder) + FromCp1251(name), qint64(st.size)};
+        ExtractJob job{zip_uint64_t(i), name, WithTrailingSlash(folder) + FromCp1251(name), qint64(st.size),
+                       openableEncryption(st)};
         if (const auto found = jobByTarget.constFind(job.target); found != jobByTarget.cend()) {
             totalSize -= jobs[*found].size;
             jobs[*found] = job;
@@ -247,6 +248,8 @@ TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name,
     // The claim is checked before anything is allocated, and the data may not run past it.
     if (st.size > quint64(std::min(maxSize, MaxEntrySize)))
         throw fail(QStringLiteral("файл %1 больше %2 байт").arg(FromCp1251(name)).arg(std::min(maxSize, MaxEntrySize)));
+    if (!openableEncryption(st))
+        return TZipEntryRead::NotOpened;
     zip_file_t* file = zip_fopen_index(za.get(), zip_uint64_t(found), 0);
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(za.get()));

@@ -105,6 +105,8 @@ QString writeFailure(const QString& folder, int error)
 
 JobResult extractEntry(zip_t* za, const ExtractJob& job, const QString& folder, std::atomic<qint64>& written)
 {
+    if (!job.openable)
+        return {JobState::NotOpened, {}};
     zip_file_t* file = zip_fopen_index(za, job.index, 0);
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(za));

@@ -25,6 +25,7 @@ struct ExtractJob
     AnsiString name;
     QString target;
     qint64 size = 0;
+    bool openable = true; // its encryption method is one the password could open
 };
 
 enum class JobState

@@ -26,6 +26,12 @@ bool notOpened(int code)
     return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ZLIB || code == ZIP_ER_CRC || code == ZIP_ER_NOPASSWD;
 }
 
+bool openableEncryption(const zip_stat_t& st)
+{
+    return !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE ||
+           st.encryption_method == ZIP_EM_TRAD_PKWARE;
+}
+
 ZipPtr openForReading(const QString& path, const QByteArray& password, QString& error, HeaderCheck check)
 {
     const QFileInfo info(path);

@@ -28,6 +28,10 @@ QString libzipMessage(zip_error_t* error);
 // the data then fails to inflate or to match its CRC.
 bool notOpened(int code);
 
+// Whether the entry is plain or under the traditional PKWARE method: libzip 1.7 leaks the decryption layer when
+// it fails to open an entry flagged for another method, and the password could not open one anyway.
+bool openableEncryption(const zip_stat_t& st);
+
 struct ZipCloser
 {
     void operator()(zip_t* za) const { zip_discard(za); }

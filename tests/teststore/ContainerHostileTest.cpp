@@ -292,3 +292,27 @@ TEST_F(ContainerHostileTest, PackingRefusesWhatUnpackingWouldRefuse)
         EXPECT_EQ(ReadFileBytes(containerPath()), old);
     }
 }
+
+// An entry flagged for another encryption method (strong encryption) is one the password cannot open: it is
+// skipped like one under another password, without libzip trying (and leaking its decryption layer).
+TEST_F(ContainerHostileTest, EntryFlaggedForAnotherEncryptionIsSkipped)
+{
+    const AnsiString picture = pictureAt(QStringLiteral("a.jpg"), MixedBytes(3000, 5));
+    PackTest(SampleTest(picture), containerPath(QStringLiteral("good.tst")));
+    const QByteArray good = ReadFileBytes(containerPath(QStringLiteral("good.tst")));
+    for (const AnsiString& flagged : {AnsiString("a.jpg"), AnsiString("Main.ust")}) {
+        SCOPED_TRACE(flagged.constData());
+        QByteArray archive = good;
+        const qsizetype name = archive.lastIndexOf(flagged); // in the directory, after every local header
+        ASSERT_GT(name, 46);
+        archive[name - 46 + 8] = char(archive.at(name - 46 + 8) | 0x40);
+        WriteFileBytes(containerPath(), archive);
+        for (const auto& unpack : {&UnpackTest, &UnpackTestForRun}) {
+            TTest test;
+            QString problem;
+            const bool unpacked = unpack(containerPath(), test, &problem);
+            EXPECT_EQ(unpacked, flagged != "Main.ust") << problem.toStdString();
+            EXPECT_FALSE(workingFiles().contains(QStringLiteral("a.jpg")));
+        }
+    }
+}

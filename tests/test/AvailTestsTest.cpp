@@ -2,11 +2,11 @@
 
 #include "AvailTestsFormUnit.h"
 #include "Container.h"
-#include "Folders.h"
 #include "MessageBox.h"
 #include "QuestionFile.h"
 #include "SharedZip.h"
 #include "TestStore.h"
+#include "TextUtils.h"
 
 #include "TestSupport.h"
 
@@ -178,7 +178,8 @@ TEST_F(AvailTestsTest, ChoosingLeavesNoAnswerKeyOnDisk)
     ASSERT_EQ(window.LoadedTest().Questions.size(), 1);
     EXPECT_EQ(window.LoadedTest().Questions[0].Answers, q.Answers);
     EXPECT_EQ(ReadFileBytes(FromCp1251(window.LoadedTest().Questions[0].Picture)), QByteArray("png"));
-    QDirIterator files(WorkingFolderRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // This process's own working folder: other programs running meanwhile have folders of their own beside it.
+    QDirIterator files(WorkingFolderPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();
         EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("Main.ust")) << file.toStdString();

@@ -30,11 +30,12 @@ constexpr qint64 MiB = 1024 * 1024;
 class ContainerHostileTest : public ContainerFixture
 {
 protected:
-    // Every file named Main.ust anywhere under the working root.
+    // Every file named Main.ust anywhere in this process's working folder (other programs running meanwhile
+    // have folders of their own beside it).
     static QStringList answerKeysOnDisk()
     {
         QStringList found;
-        QDirIterator it(WorkingFolderRoot(), {QStringLiteral("Main.ust")}, QDir::Files | QDir::Hidden,
+        QDirIterator it(WorkingFolderPath(), {QStringLiteral("Main.ust")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();

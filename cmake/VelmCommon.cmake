@@ -46,3 +46,21 @@ if(VELM_SANITIZE)
     target_compile_options(velm_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(velm_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# libFuzzer harnesses (fuzz/): every library is built with the fuzzer's coverage and the sanitizers.
+option(VELM_FUZZ "Build the libFuzzer harnesses in fuzz/ (needs clang)" OFF)
+if(VELM_FUZZ)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
+    check_cxx_source_compiles("
+        #include <cstddef>
+        #include <cstdint>
+        extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }" VELM_HAVE_LIBFUZZER)
+    unset(CMAKE_REQUIRED_FLAGS)
+    if(VELM_HAVE_LIBFUZZER)
+        target_compile_options(velm_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+        target_link_options(velm_options INTERFACE -fsanitize=address,undefined)
+    else()
+        message(WARNING "VELM_FUZZ: this compiler has no libFuzzer (use clang, e.g. -DCMAKE_CXX_COMPILER=clang++-14); the harnesses are not built")
+    endif()
+endif()

@@ -8,7 +8,8 @@
 class QIODevice;
 
 // Writes a file through a temporary file beside it and renames it into place, so the old file stays
-// whole until the new one is complete. A file the user made read-only is not replaced. Raises VelmError
+// whole until the new one is complete. A file the user made read-only is not replaced, and a symbolic link at
+// the path is never written through (the save is refused; the link and its target stay). Raises VelmError
 // naming the file on any failure; no temporary file is left behind.
 // The writer returns false when a write came up short (QIODevice::write returned less than it was given).
 void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);

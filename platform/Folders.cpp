@@ -1,15 +1,22 @@
 #include "Folders.h"
 
+#include "Cp1251.h"
+#include "VelmError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +30,7 @@ QString& programFolderOverride()
 
 struct WorkingFolderState
 {
+    QString root;
     QString path;
     std::unique_ptr<QLockFile> lock;
 };
@@ -33,33 +41,216 @@ WorkingFolderState& workingState()
     return state;
 }
 
-QString lockPathFor(const QString& subFolder)
+class Descriptor
 {
-    return subFolder + QStringLiteral(".lock");
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void unsafe(const QString& folder, const QString& reason)
+{
+    throw VelmError(QStringLiteral("Рабочая папка %1 не может быть создана безопасно: %2. Удалите её или укажите "
+                                   "другую временную папку (переменная TMPDIR).")
+                        .arg(folder, reason));
 }
 
-// A sub-folder whose lock no living process holds belongs to a program that died: its files go.
-void removeStaleFolders(const QString& root)
+QString systemMessage(int error)
 {
-    const QDir dir(root);
-    QStringList subFolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    // A lock left without its folder belongs to a program that died before it made one.
-    for (const QString& lock : dir.entryList({QStringLiteral("p*.lock")}, QDir::Files | QDir::Hidden)) {
-        const QString sub = lock.chopped(5);
-        if (!subFolders.contains(sub))
-            subFolders.append(sub);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A temporary folder the working folder can live in: an absolute path that exists, that code page 1251 can name
+// (the model keeps picture paths as 1251 bytes) and in which nobody else can replace our entries.
+bool usableTemporaryFolder(const QString& folder)
+{
+    if (!folder.startsWith(u'/') || !FitsCp1251(folder))
+        return false;
+    struct stat info
+    {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Others may write there only where the sticky bit keeps them from renaming what is not theirs.
+    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool trustedOwner = info.st_uid == 0 || info.st_uid == ::geteuid();
+    return trustedOwner && (!othersWrite || (info.st_mode & S_ISVTX));
+}
+
+QString temporaryFolder()
+{
+    const QStringList candidates{QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
+    for (const QString& candidate : candidates) {
+        const QString folder = QDir::cleanPath(candidate);
+        if (usableTemporaryFolder(folder))
+            return folder;
     }
-    for (const QString& name : std::as_const(subFolders)) {
-        if (!name.startsWith(QStringLiteral("p")))
+    throw VelmError(QStringLiteral("Нет временной папки для рабочей папки: ни %1, ни /tmp, ни /var/tmp не подходят.")
+                        .arg(QDir::tempPath()));
+}
+
+QString rootName()
+{
+    return QStringLiteral("_$Zaxo-%1").arg(::geteuid());
+}
+
+// "p" and digits, optionally "-" and digits: the names this code gives its folders.
+bool isOwnSubFolderName(const QByteArray& name)
+{
+    if (name.size() < 2 || name.front() != 'p')
+        return false;
+    bool digitBefore = false;
+    bool dash = false;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (c >= '0' && c <= '9') {
+            digitBefore = true;
+        } else if (c == '-' && digitBefore && !dash) {
+            dash = true;
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
+// Opens a folder entry of the parent without following a link; the folder must be ours and closed to others.
+int openOwnFolder(int parentFd, const QByteArray& name, const QString& path)
+{
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENOTDIR)
+            unsafe(path, QStringLiteral("на её месте символическая ссылка или файл"));
+        unsafe(path, systemMessage(error));
+    }
+    Descriptor guard(fd);
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0)
+        unsafe(path, systemMessage(errno));
+    if (info.st_uid != ::geteuid())
+        unsafe(path, QStringLiteral("она принадлежит другому пользователю"));
+    if ((info.st_mode & 077) != 0)
+        unsafe(path, QStringLiteral("она открыта другим (права %1 вместо 700)").arg(info.st_mode & 07777, 0, 8));
+    return ::dup(fd);
+}
+
+int makeOwnFolder(int parentFd, const QByteArray& name, const QString& path)
+{
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
+        unsafe(path, systemMessage(errno));
+    return openOwnFolder(parentFd, name, path);
+}
+
+// Removes an entry of the folder; a folder with all it holds. No link is ever followed: a link goes as a link.
+void removeTree(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    ::fchmod(fd, 0700); // a folder made read-only still gives up its files
+    if (DIR* dir = ::fdopendir(fd)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            struct stat info
+            {};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode))
+                removeTree(fd, entry->d_name);
+            else
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(dir); // closes fd
+    } else {
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+QList<QByteArray> entryNames(int folderFd)
+{
+    QList<QByteArray> names;
+    const int fd = ::dup(folderFd);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir))
+        names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+bool isOwnRegularFile(int folderFd, const QByteArray& name)
+{
+    struct stat info
+    {};
+    return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
+// A folder of ours whose lock file no living process holds belongs to a program that died: it goes, with its
+// lock. Only our own names, our own folders and our own lock files count; anything else stays.
+void removeStaleFolders(int rootFd, const QString& root)
+{
+    QSet<QByteArray> candidates;
+    for (const QByteArray& name : entryNames(rootFd)) {
+        const QByteArray sub = name.endsWith(".lock") ? name.chopped(5) : name;
+        if (isOwnSubFolderName(sub))
+            candidates.insert(sub);
+    }
+    for (const QByteArray& sub : std::as_const(candidates)) {
+        const QByteArray lockName = sub + ".lock";
+        if (!isOwnRegularFile(rootFd, lockName))
             continue;
-        const QString sub = root + name;
-        QLockFile probe(lockPathFor(sub));
+        QLockFile probe(root + QFile::decodeName(lockName));
         probe.setStaleLockTime(0);
         if (!probe.tryLock(0))
             continue;
-        QDir(sub).removeRecursively();
+        struct stat info
+        {};
+        if (::fstatat(rootFd, sub.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            removeTree(rootFd, sub.constData());
         probe.unlock();
     }
+}
+
+// Takes the lock of a sub-folder name no living process uses; the pid alone may be taken where processes of
+// several pid namespaces share one temporary folder.
+std::unique_ptr<QLockFile> lockSubFolder(const QString& root, QByteArray& name)
+{
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    for (int n = 0; n < 10; ++n) {
+        name = "p" + pid;
+        if (n > 0)
+            name += '-' + QByteArray::number(n);
+        auto lock = std::make_unique<QLockFile>(root + QFile::decodeName(name) + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0))
+            return lock;
+    }
+    unsafe(root + QFile::decodeName(name), QStringLiteral("не удалось занять её файл блокировки"));
 }
 
 } // namespace
@@ -91,56 +282,34 @@ QString WindowsFolder()
 
 QString WorkingFolderRoot()
 {
-    return WithTrailingSlash(QDir::tempPath()) + QStringLiteral("_$Zaxo/");
+    return WithTrailingSlash(temporaryFolder()) + rootName() + u'/';
 }
-
-namespace {
-
-bool makePrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info
-    {};
-    // Only a folder of our own, closed to others, will do.
-    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           ::chmod(native.constData(), 0700) == 0;
-}
-
-bool makeSharedRoot(const QString& root)
-{
-    const QByteArray native = QFile::encodeName(root);
-    if (::mkdir(native.constData(), 0777) == 0)
-        ::chmod(native.constData(), 01777); // shared by every user, like the temporary folder itself
-    return QFileInfo(root).isDir() && QFileInfo(root).isWritable();
-}
-
-} // namespace
 
 QString ProcessWorkingFolder()
 {
     WorkingFolderState& state = workingState();
-    if (!state.path.isEmpty() && QFileInfo::exists(state.path))
+    if (!state.path.isEmpty() && QFileInfo(state.path).isDir() && !QFileInfo(state.path.chopped(1)).isSymLink())
         return state.path;
 
-    QString root = WorkingFolderRoot();
-    if (!makeSharedRoot(root)) {
-        // Another user's root that we may not write into: fall back to one of our own.
-        root = WithTrailingSlash(QDir::tempPath()) + QStringLiteral("_$Zaxo-%1/").arg(::geteuid());
-        makePrivateFolder(root);
-    }
-    if (!state.lock)
-        removeStaleFolders(root);
+    const QString base = temporaryFolder();
+    const QString root = WithTrailingSlash(base) + rootName() + u'/';
+    const Descriptor baseFd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!baseFd.isOpen())
+        unsafe(root, systemMessage(errno));
+    const Descriptor rootFd(makeOwnFolder(baseFd.get(), QFile::encodeName(rootName()), root));
 
-    const QString sub = root + QStringLiteral("p%1").arg(QCoreApplication::applicationPid());
+    if (state.lock && state.root != root)
+        state.lock.reset(); // the temporary folder moved: the old lock guards nothing here
+    state.root = root;
+    QByteArray name;
     if (!state.lock) {
-        auto lock = std::make_unique<QLockFile>(lockPathFor(sub));
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0))
-            state.lock = std::move(lock);
+        removeStaleFolders(rootFd.get(), root);
+        state.lock = lockSubFolder(root, name);
+    } else {
+        name = QFile::encodeName(QFileInfo(state.lock->fileName()).completeBaseName());
     }
-    makePrivateFolder(sub);
+    const QString sub = root + QFile::decodeName(name);
+    const Descriptor subFd(makeOwnFolder(rootFd.get(), name, sub));
     state.path = sub + u'/';
     return state.path;
 }

@@ -11,14 +11,18 @@ void SetProgramFolder(const QString& folder);
 // The user's configuration folder of the suite, without a trailing "/" (the old "Windows folder").
 QString WindowsFolder();
 
-// This process's own working folder under the system temporary folder, with a trailing "/".
-// Made on first use (mode 0700) and reused; folders left by processes that died are removed then.
+// This process's own working folder, with a trailing "/": a sub-folder of WorkingFolderRoot, made on first use
+// and reused; folders that processes of this user left when they died are removed then. Every step is checked
+// without following a link: the root and the sub-folder must be this user's and closed to others (mode 0700).
+// Raises VelmError with a readable message when no such folder can be made.
 QString ProcessWorkingFolder();
 
 // Removes this process's working folder when it is empty; the next ProcessWorkingFolder makes a new one.
 void ReleaseProcessWorkingFolder();
 
-// The shared parent of all working folders: the temporary folder followed by "_$Zaxo/".
+// The user's parent of the working folders: the temporary folder followed by "_$Zaxo-<uid>/". The temporary folder
+// is the system's (TMPDIR), or /tmp or /var/tmp when that one is missing, relative, not nameable in code page
+// 1251 or open to others without the sticky bit. Raises VelmError when none will do.
 QString WorkingFolderRoot();
 
 // Adds the trailing "/" that folder paths carry.

@@ -163,7 +163,7 @@ void TfAvailTests::btnCloseClick()
         return;
     }
     setWaiting(true);
-    const bool loaded = UnpackTest(m_paths.at(row), m_test);
+    const bool loaded = UnpackTestForRun(m_paths.at(row), m_test);
     if (!loaded)
         ShowMessageBox(this, QStringLiteral("Не удалось загрузить тест"), QStringLiteral("Ошибка!"), MsgIcon::Error,
                        MsgOk);

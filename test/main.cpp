@@ -6,6 +6,7 @@
 #include "StoreStartup.h"
 #include "TestStore.h"
 #include "VelmApplication.h"
+#include "VelmError.h"
 
 #include <QDateTime>
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
     SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
 
     SetProgramKind(TProgramKind::Test);
-    StartTestStore();
+    if (!StartTestStore())
+        return 1;
     SetHaltCleanup([] { TestStoreShutdown(); });
 
     int result = 0;

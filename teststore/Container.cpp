@@ -1,5 +1,6 @@
 #include "Container.h"
 
+#include "AtomicFile.h"
 #include "QuestionFile.h"
 #include "SharedZip.h"
 #include "TextUtils.h"
@@ -92,23 +93,63 @@ AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken)
     return candidate;
 }
 
-bool unpack(const QString& containerPath, TTest& test, bool questionFileOnly)
+enum class UnpackMode
+{
+    Everything,       // the editor's: every entry in the working folder
+    QuestionFileOnly, // the merge's: the question file alone in the working folder
+    PicturesOnly,     // the kiosk's: the pictures on disk, the question file in memory alone
+};
+
+void setProblem(QString* problem, const QString& text)
+{
+    if (problem)
+        *problem = text;
+}
+
+// The question file is always read into memory first, bounded before it is inflated; the editor's paths then
+// leave it in the working folder as well, the kiosk's never write it.
+bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString* problem)
 {
     // A progress handler that comes back here must not clear files an extraction is still writing.
-    if (!SharedZip() || SharedZip()->IsBusy())
+    if (!SharedZip() || SharedZip()->IsBusy()) {
+        setProblem(problem, QStringLiteral("архивный компонент занят или не создан"));
         return false;
-    const QString folder = WorkingFolderPath();
-    try {
-        ClearFolder(folder);
-        const QList<AnsiString> only{AnsiString(QuestionFileName)};
-        const TZipExtraction extraction = zip().Extract(containerPath, folder, questionFileOnly ? &only : nullptr);
-        test.Caption = CaptionFromComment(extraction.Comment);
-        test.Description = DescriptionFromComment(extraction.Comment);
-        if (ReadQuestionFile(folder + QString::fromLatin1(QuestionFileName), test))
-            return true;
-    } catch (const std::exception&) {
     }
-    ClearFolder(folder);
+    const AnsiString keyName(QuestionFileName);
+    QString folder;
+    try {
+        folder = WorkingFolderPath();
+        ClearFolder(folder);
+        QByteArray key;
+        AnsiString comment;
+        switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment)) {
+        case TZipEntryRead::Found:
+            break;
+        case TZipEntryRead::Missing:
+            throw VelmError(QStringLiteral("в контейнере нет файла вопросов %1").arg(FromCp1251(keyName)));
+        case TZipEntryRead::NotOpened:
+            throw VelmError(QStringLiteral("файл вопросов %1 не открывается паролем архива: контейнер записан с "
+                                           "другим паролем или повреждён")
+                                .arg(FromCp1251(keyName)));
+        }
+        test.Caption = CaptionFromComment(comment);
+        test.Description = DescriptionFromComment(comment);
+        if (mode != UnpackMode::QuestionFileOnly) {
+            const QList<AnsiString> except{keyName};
+            zip().Extract(containerPath, folder, nullptr, &except);
+        }
+        if (mode != UnpackMode::PicturesOnly)
+            SaveFileAtomically(folder + FromCp1251(keyName), key);
+        if (ParseQuestionFile(std::move(key), ToCp1251(folder), test))
+            return true;
+        setProblem(problem, QStringLiteral("файл вопросов %1 повреждён").arg(FromCp1251(keyName)));
+    } catch (const VelmError& e) {
+        setProblem(problem, e.message());
+    } catch (const std::exception& e) {
+        setProblem(problem, QString::fromLocal8Bit(e.what()));
+    }
+    if (!folder.isEmpty())
+        ClearFolder(folder);
     return false;
 }
 
@@ -140,14 +181,19 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
     archive.CreateArchive(containerPath, inputs, commentOf(test.Caption, test.Description));
 }
 
-bool UnpackTest(const QString& containerPath, TTest& test)
+bool UnpackTest(const QString& containerPath, TTest& test, QString* problem)
 {
-    return unpack(containerPath, test, false);
+    return unpack(containerPath, test, UnpackMode::Everything, problem);
 }
 
-bool UnpackQuestionFile(const QString& containerPath, TTest& test)
+bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* problem)
 {
-    return unpack(containerPath, test, true);
+    return unpack(containerPath, test, UnpackMode::QuestionFileOnly, problem);
+}
+
+bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem)
+{
+    return unpack(containerPath, test, UnpackMode::PicturesOnly, problem);
 }
 
 void ExtractContainerFile(const QString& containerPath, const QString& filePath, const QString& destFolder)

@@ -20,11 +20,16 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& st
 
 // Unpacks the whole container into the working folder, sets Caption and Description from its comment and
 // reads the questions; each Picture then names a file in the working folder. False for a missing or damaged
-// container, a wrong password or a bad question file: the working folder is then left empty.
-bool UnpackTest(const QString& containerPath, TTest& test);
+// container, a wrong password or a bad question file: the working folder is then left empty, and problem (when
+// given) says what it was: damage, the password, the disk, a file over the size bounds.
+bool UnpackTest(const QString& containerPath, TTest& test, QString* problem = nullptr);
 
 // As UnpackTest, but only the question file is extracted; the pictures stay in the container.
-bool UnpackQuestionFile(const QString& containerPath, TTest& test);
+bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* problem = nullptr);
+
+// As UnpackTest for an examinee's run: the pictures are extracted, the question file (the answer key) is read
+// from the archive in memory and never written to disk.
+bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem = nullptr);
 
 // Extracts the entry named by the bare name of filePath into the folder. Raises VelmError naming the file,
 // also when the container has no such entry.

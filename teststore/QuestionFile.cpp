@@ -1,7 +1,6 @@
 #include "QuestionFile.h"
 
 #include "AtomicFile.h"
-#include "BufferSlices.h"
 #include "InstallSettings.h"
 #include "TextUtils.h"
 #include "VelmError.h"
@@ -9,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -48,16 +48,14 @@ void appendNumberLine(QByteArray& out, qint64 value)
 }
 
 // Reads the lines of a question file; once past the end (or a 0x1A mark) a text reads as empty and a
-// number as 0. Texts are decoded in place and handed out as slices of the one file buffer: a file of 65535
-// questions costs one allocation for all its texts.
+// number as 0. Texts are decoded in place in the file buffer and copied out, each into a text of its own.
 // A file is read in chunks just ahead of the decoding, so each chunk is decoded while it is in the cache.
 class LineReader
 {
 public:
     // The buffer holds the whole content, or has room for the whole file of which `loaded` bytes are in.
     LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source)
-        : m_source(source), m_slices(buffer), m_pos(m_slices.Data()), m_end(m_pos + loaded),
-          m_capacityEnd(m_pos + buffer.size())
+        : m_source(source), m_pos(buffer.data()), m_end(m_pos + loaded), m_capacityEnd(m_pos + buffer.size())
     {}
 
     bool failed() const { return m_failed; }
@@ -193,8 +191,7 @@ private:
     {
         m_pos = lineEnd;
         skipLineEnd();
-        // The zero byte after the text goes over the line end, or into the buffer's own terminator.
-        return m_slices.Slice(start, out - start);
+        return out == start ? AnsiString() : AnsiString(start, out - start);
     }
 
     // The common line: an optional minus, up to nine digits, CR LF. Anything else takes the general way.
@@ -248,7 +245,6 @@ private:
     }
 
     QIODevice* m_source = nullptr;
-    TBufferSlices m_slices;
     bool m_failed = false;
     char* m_pos = nullptr;
     char* m_end = nullptr;
@@ -265,6 +261,9 @@ AnsiString picturePath(const AnsiString& storedName, const AnsiString& folder)
     return folder + bare;
 }
 
+// The counts make exactly the records the file format promises: records past the end of the file read as empty
+// ones, so a count costs at most 65535 records whatever the file holds; everything else a record holds was read
+// from the file, whose size is bounded by MaxQuestionFileSize.
 bool parseQuestions(LineReader& reader, const AnsiString& folder, TTestQuestions& questions)
 {
     qint32 number = 0;
@@ -361,6 +360,10 @@ QByteArray QuestionFileBytes(const TTest& test)
             appendNumberLine(out, a.Value);
         }
     }
+    if (out.size() > MaxQuestionFileSize)
+        throw VelmError(QStringLiteral("Файл вопросов занял бы %1 байт, а читается файл вопросов не больше %2 МБ.")
+                            .arg(out.size())
+                            .arg(MaxQuestionFileSize >> 20));
     return out;
 }
 
@@ -371,6 +374,10 @@ void WriteQuestionFile(const QString& path, const TTest& test)
 
 bool ParseQuestionFile(QByteArray content, const AnsiString& pictureFolder, TTest& test)
 {
+    if (content.size() > MaxQuestionFileSize) {
+        emptyTest(test);
+        return false;
+    }
     return parseInto(content, content.size(), nullptr, pictureFolder, test);
 }
 
@@ -380,7 +387,8 @@ bool ReadQuestionFile(const QString& path, TTest& test)
     if (!info.exists())
         return false;
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        file.size() > MaxQuestionFileSize) {
         emptyTest(test);
         return false;
     }

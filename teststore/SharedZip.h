@@ -22,6 +22,14 @@ struct TZipExtraction
     QList<AnsiString> Skipped;   // entries left out: names that are no bare file name, or not opened by the password
 };
 
+// What reading one entry into memory found.
+enum class TZipEntryRead
+{
+    Found,
+    Missing,   // the archive has no entry of that name
+    NotOpened, // the archive password does not open it
+};
+
 // The program's one ZIP archive component, with the fixed settings of the test containers: entries stored by
 // bare name (1251 bytes, no UTF-8 flag), deflated at level 6, encrypted with the traditional PKWARE method under
 // the archive password, existing files always replaced on extraction. Entries are compressed and extracted on
@@ -50,11 +58,19 @@ public:
     // untouched and no temporary file behind. Raises VelmError naming the file.
     void CreateArchive(const QString& path, const QList<TZipInput>& inputs, const AnsiString& comment);
 
-    // Extracts the entries (only those named in onlyEntries, when given) into the folder under the Unicode
-    // form of their names. An entry whose name holds a folder part, "..", an absolute path or a drive, and an
-    // entry the password does not open, are skipped. Raises VelmError naming the archive when it cannot be
-    // read, is damaged, or holds an entry beyond the size bounds; files already written then stay.
-    TZipExtraction Extract(const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries = nullptr);
+    // Extracts the entries (only those named in onlyEntries, when given; none named in exceptEntries) into the
+    // folder under the Unicode form of their names; of several entries of one name the last wins. An entry whose name
+    // holds a folder part, "..", an absolute path or a drive, and an entry the password does not open, are skipped.
+    // Raises VelmError naming the archive when it cannot be read, is damaged, or holds an entry beyond the size bounds;
+    // files already written then stay.
+    TZipExtraction Extract(const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries = nullptr,
+                           const QList<AnsiString>* exceptEntries = nullptr);
+
+    // Reads the entry of that name (the last, when there are several) into memory, with the archive comment when
+    // asked; nothing is written to disk. Raises VelmError naming the archive when it cannot be read or is
+    // damaged, or when the entry claims more than maxSize bytes (checked before anything is allocated).
+    TZipEntryRead ReadEntry(const QString& path, const AnsiString& name, qint64 maxSize, QByteArray& bytes,
+                            AnsiString* comment = nullptr);
 
     // The archive comment, read from the end-of-central-directory record alone; false for anything that is
     // not a readable ZIP archive.

@@ -22,7 +22,12 @@ TOptions& loadedOptions()
 bool TestStoreStartup()
 {
     CreateSharedZip();
-    WorkingFolderPath();
+    try {
+        WorkingFolderPath();
+    } catch (...) {
+        FreeSharedZip();
+        throw;
+    }
     const bool found = LoadOptions(GlobalOptions);
     loadedOptions() = GlobalOptions;
     return found;
@@ -36,7 +41,11 @@ void TestStoreShutdown()
         // Nobody is left to tell at this point; the values are lost.
     }
     FreeSharedZip();
-    ClearFolder(WorkingFolderPath());
+    try {
+        ClearFolder(WorkingFolderPath());
+    } catch (const std::exception&) {
+        // The folder went and cannot be made again: there is nothing left to clear.
+    }
     ReleaseProcessWorkingFolder();
     GlobalOptions = TOptions();
     loadedOptions() = TOptions();

@@ -1,4 +1,6 @@
 #include "Folders.h"
+#include "Cp1251.h"
+#include "VelmError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+
+#include <unistd.h>
 
 TEST(Folders, ProgramFolderIsTheExecutablesUnlessATestMovesIt)
 {
@@ -56,6 +60,8 @@ public:
         qputenv("TMPDIR", m_dir.path().toLocal8Bit());
         EXPECT_TRUE(WorkingFolderRoot().startsWith(m_dir.path()));
     }
+
+    QString path() const { return m_dir.path(); }
     ~PrivateTempFolder()
     {
         QDir(ProcessWorkingFolder()).removeRecursively();
@@ -113,6 +119,7 @@ QString restartWorkingFolder()
 TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 {
     PrivateTempFolder temp;
+    ProcessWorkingFolder();
     const qint64 deadPid = deadProcessId();
     const QString stale = WorkingFolderRoot() + QStringLiteral("p%1").arg(deadPid);
     ASSERT_TRUE(QDir().mkpath(stale));
@@ -128,6 +135,7 @@ TEST(Folders, FolderOfADeadProcessIsRemovedAtStartUp)
 TEST(Folders, LockOfADeadProcessWithoutItsFolderIsRemoved)
 {
     PrivateTempFolder temp;
+    ProcessWorkingFolder();
     const qint64 deadPid = deadProcessId();
     ASSERT_TRUE(QDir().mkpath(WorkingFolderRoot()));
     const QString lockPath = WorkingFolderRoot() + QStringLiteral("p%1.lock").arg(deadPid);
@@ -140,6 +148,7 @@ TEST(Folders, LockOfADeadProcessWithoutItsFolderIsRemoved)
 TEST(Folders, FolderOfALivingProcessIsKept)
 {
     PrivateTempFolder temp;
+    ProcessWorkingFolder();
     QProcess child;
     child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(child.waitForStarted());
@@ -154,3 +163,190 @@ TEST(Folders, FolderOfALivingProcessIsKept)
     QDir(other).removeRecursively();
     QFile::remove(other + QStringLiteral(".lock"));
 }
+
+namespace {
+
+// A folder of the victim's with a file and a sub-folder, and a way to tell that it is whole.
+class VictimFolder
+{
+public:
+    VictimFolder()
+    {
+        WriteFileBytes(m_dir.path() + QStringLiteral("/thesis.txt"), "years of work");
+        EXPECT_TRUE(QDir().mkpath(m_dir.path() + QStringLiteral("/sub")));
+        WriteFileBytes(m_dir.path() + QStringLiteral("/sub/data"), "more");
+    }
+    QString path() const { return m_dir.path(); }
+    bool whole() const
+    {
+        return ReadFileBytes(m_dir.path() + QStringLiteral("/thesis.txt")) == "years of work" &&
+               ReadFileBytes(m_dir.path() + QStringLiteral("/sub/data")) == "more";
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// Links planted in the root, named like the store's folders and even with a lock of a dead process beside them,
+// are never followed by the sweep.
+TEST(Folders, SweepNeverFollowsALinkPlantedInTheRoot)
+{
+    PrivateTempFolder temp;
+    VictimFolder victim;
+    const QString root = WorkingFolderRoot();
+    ProcessWorkingFolder();
+    const qint64 deadPid = deadProcessId();
+    for (const QString& name : {QStringLiteral("pwned"), QStringLiteral("p%1").arg(deadPid)}) {
+        ASSERT_TRUE(QFile::link(victim.path(), root + name));
+        forgeLock(root + name + QStringLiteral(".lock"), deadPid, {});
+    }
+    restartWorkingFolder();
+    EXPECT_TRUE(victim.whole());
+}
+
+namespace {
+
+struct UnsafeRoot
+{
+    const char* name;
+    // Makes something at the root's path in place of a root of the user's own; victim is a folder of ours.
+    void (*plant)(const QString& root, const QString& victim);
+};
+
+void PrintTo(const UnsafeRoot& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FoldersUnsafeRoot : public ::testing::TestWithParam<UnsafeRoot>
+{};
+
+} // namespace
+
+// A root someone else made first (another owner, open to others, a link, a file) stops the start with a message
+// that names it; nothing is written where a link points.
+TEST_P(FoldersUnsafeRoot, StopsTheStartAndNamesTheFolder)
+{
+    PrivateTempFolder temp;
+    VictimFolder victim;
+    const QString root = WorkingFolderRoot();
+    GetParam().plant(root.chopped(1), victim.path());
+    const QStringList before = QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    try {
+        const QString folder = ProcessWorkingFolder();
+        ADD_FAILURE() << "working folder made in " << folder.toStdString();
+    } catch (const VelmError& e) {
+        EXPECT_TRUE(e.message().contains(root.chopped(1))) << e.message().toStdString();
+    }
+    EXPECT_EQ(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_TRUE(victim.whole());
+    QFile::remove(root.chopped(1));
+    QDir(root).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldersUnsafeRoot,
+    ::testing::Values(
+        UnsafeRoot{"open_to_everybody",
+                   [](const QString& root, const QString&) {
+                       ASSERT_TRUE(QDir().mkdir(root));
+                       ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::Permissions(0x7777)));
+                   }},
+        UnsafeRoot{"readable_by_the_group",
+                   [](const QString& root, const QString&) {
+                       ASSERT_TRUE(QDir().mkdir(root));
+                       ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                                   QFileDevice::ExeGroup));
+                   }},
+        UnsafeRoot{"owned_by_another_user",
+                   [](const QString& root, const QString&) {
+                       ASSERT_TRUE(QDir().mkdir(root));
+                       ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner));
+                       // Tests run as root here; elsewhere the chown fails and the case shows nothing new.
+                       if (::chown(QFile::encodeName(root).constData(), 65534, 65534) != 0)
+                           GTEST_SKIP() << "cannot give the folder away";
+                   }},
+        UnsafeRoot{"a_link_to_a_folder",
+                   [](const QString& root, const QString& victim) { ASSERT_TRUE(QFile::link(victim, root)); }},
+        UnsafeRoot{"a_file", [](const QString& root, const QString&) { WriteFileBytes(root, "x"); }}),
+    [](const ::testing::TestParamInfo<UnsafeRoot>& info) { return std::string(info.param.name); });
+
+// Something in place of this process's own folder is not taken for it.
+TEST(Folders, FileInPlaceOfTheProcessFolderStopsTheStart)
+{
+    PrivateTempFolder temp;
+    ProcessWorkingFolder();
+    const QString own = restartWorkingFolder();
+    QDir(own).removeRecursively();
+    ReleaseProcessWorkingFolder();
+    WriteFileBytes(own.chopped(1), "planted");
+    EXPECT_THROW(ProcessWorkingFolder(), VelmError);
+    QFile::remove(own.chopped(1));
+}
+
+namespace {
+
+struct TemporaryFolderCase
+{
+    const char* name;
+    QString (*tmpdir)(const QString& scratch); // the TMPDIR to set, given a scratch folder of ours
+};
+
+void PrintTo(const TemporaryFolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FoldersTemporaryFolder : public ::testing::TestWithParam<TemporaryFolderCase>
+{};
+
+} // namespace
+
+// A temporary folder that cannot hold the working folder, or whose path 1251 cannot name (the model's picture
+// paths are 1251 bytes), gives way to one that can; the working folder is always an absolute, existing path.
+TEST_P(FoldersTemporaryFolder, FallsBackToAFolderThatExistsAndCanBeNamed)
+{
+    QTemporaryDir scratch;
+    PrivateTempFolder temp;
+    qputenv("TMPDIR", GetParam().tmpdir(scratch.path()).toUtf8());
+    ReleaseProcessWorkingFolder();
+    const QString folder = ProcessWorkingFolder();
+    EXPECT_TRUE(folder.startsWith(u'/')) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(FitsCp1251(folder)) << folder.toStdString();
+    EXPECT_EQ(FromCp1251(ToCp1251(folder)), folder);
+    WriteFileBytes(folder + QStringLiteral("a.gif"), "x");
+    EXPECT_EQ(ReadFileBytes(FromCp1251(ToCp1251(folder + QStringLiteral("a.gif")))), QByteArray("x"));
+    QDir(folder).removeRecursively();
+    ReleaseProcessWorkingFolder();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldersTemporaryFolder,
+    ::testing::Values(
+        TemporaryFolderCase{"missing",
+                            [](const QString& s) -> QString { return s + QStringLiteral("/no/such/folder"); }},
+        TemporaryFolderCase{"relative", [](const QString&) -> QString { return QStringLiteral("relative/tmp"); }},
+        TemporaryFolderCase{"a_file",
+                            [](const QString& s) -> QString {
+                                WriteFileBytes(s + QStringLiteral("/file"), "x");
+                                return s + QStringLiteral("/file");
+                            }},
+        TemporaryFolderCase{"not_in_1251",
+                            [](const QString& s) -> QString {
+                                const QString folder = s + QStringLiteral("/временная ☃ 目录");
+                                EXPECT_TRUE(QDir().mkpath(folder));
+                                return folder;
+                            }},
+        TemporaryFolderCase{"open_to_all_without_sticky_bit",
+                            [](const QString& s) -> QString {
+                                const QString folder = s + QStringLiteral("/shared");
+                                EXPECT_TRUE(QDir().mkpath(folder));
+                                QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+                                return folder;
+                            }}),
+    [](const ::testing::TestParamInfo<TemporaryFolderCase>& info) { return std::string(info.param.name); });

@@ -3,13 +3,17 @@
 #include "AvailTestsFormUnit.h"
 #include "Container.h"
 #include "MessageBox.h"
+#include "QuestionFile.h"
 #include "SharedZip.h"
 #include "TestStore.h"
+#include "TextUtils.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -151,6 +155,36 @@ TEST_F(AvailTestsTest, ChoosingLoadsTheTestWithProgress)
     EXPECT_EQ(window.LoadedTest().Questions.size(), 30);
     EXPECT_EQ(highest, 100);
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pnlWaitPlease"))->isVisible());
+}
+
+// The question file holds every answer with its score: on an examinee's machine it never reaches the disk.
+TEST_F(AvailTestsTest, ChoosingLeavesNoAnswerKeyOnDisk)
+{
+    TTest t;
+    t.Caption = Cp("Химия");
+    TTestQuestion q;
+    q.Question = "q";
+    q.Answers = {{"right", 10}, {"wrong", -5}};
+    const QString picture = pathInProgramFolder(QStringLiteral("a.png"));
+    WriteFileBytes(picture, "png");
+    q.Picture = ToCp1251(picture);
+    t.Questions.append(q);
+    PackTest(t, container(QStringLiteral("a.tst")));
+    TfAvailTests window;
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::keyClick(window.findChild<QListWidget*>(QStringLiteral("lbTests")), Qt::Key_Return);
+    });
+    ASSERT_EQ(window.exec(), QDialog::Accepted);
+    ASSERT_EQ(window.LoadedTest().Questions.size(), 1);
+    EXPECT_EQ(window.LoadedTest().Questions[0].Answers, q.Answers);
+    EXPECT_EQ(ReadFileBytes(FromCp1251(window.LoadedTest().Questions[0].Picture)), QByteArray("png"));
+    // This process's own working folder: other programs running meanwhile have folders of their own beside it.
+    QDirIterator files(WorkingFolderPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("Main.ust")) << file.toStdString();
+        EXPECT_FALSE(ReadFileBytes(file).contains(QuestionFileBytes(t))) << file.toStdString();
+    }
 }
 
 TEST_F(AvailTestsTest, DoubleClickChoosesAsTheButtonDoes)

@@ -156,3 +156,19 @@ void WriteCraftedZip(const QString& path, const QList<CraftedEntry>& entries)
     }
     ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
 }
+
+// The record's claimed size, in the central directory and in the local header.
+void patchClaimedSize(QByteArray& archive, const AnsiString& name, quint32 size)
+{
+    const QList<CentralRecord> records = CentralDirectory(archive);
+    qsizetype p = qFromLittleEndian<quint32>(archive.constData() + EndRecordOffset(archive) + 16);
+    for (const CentralRecord& record : records) {
+        const qsizetype next = p + 46 + record.name.size() + qFromLittleEndian<quint16>(archive.constData() + p + 30) +
+                               qFromLittleEndian<quint16>(archive.constData() + p + 32);
+        if (record.name == name) {
+            qToLittleEndian<quint32>(size, archive.data() + p + 24);
+            qToLittleEndian<quint32>(size, archive.data() + record.localOffset + 22);
+        }
+        p = next;
+    }
+}

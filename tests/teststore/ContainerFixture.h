@@ -52,6 +52,8 @@ struct CentralRecord
 QList<CentralRecord> CentralDirectory(const QByteArray& archive);
 // Offset of the end-of-central-directory record, or -1.
 qsizetype EndRecordOffset(const QByteArray& archive);
+// Makes the entries of that name claim the given uncompressed size (directory and local header).
+void patchClaimedSize(QByteArray& archive, const AnsiString& name, quint32 size);
 
 // An archive written by libzip directly, each entry encrypted under its own password (none: not encrypted).
 struct CraftedEntry

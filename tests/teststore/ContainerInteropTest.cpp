@@ -64,6 +64,28 @@ TEST_F(ContainerInteropTest, UnzipExtractsAContainerAndShowsItsComment)
     EXPECT_TRUE(listing.contains(Cp("Химия¤Контрольная за первое полугодие"))) << listing.toStdString();
 }
 
+// The other writing paths: a changed header and a repacked container still test clean with unzip.
+TEST_F(ContainerInteropTest, UnzipTestsAChangedHeaderAndARepackedContainer)
+{
+    if (m_unzip.isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    const QByteArray picture = MixedBytes(70000, 13);
+    PackTest(SampleTest(pictureAt(QStringLiteral("scheme.png"), picture)), containerPath());
+    ChangeContainerHeader(containerPath(), Cp("Физика"), Cp("Новое описание"));
+    const QString password = QString::fromLatin1(Install::ArchivePassword());
+    run(m_unzip, {QStringLiteral("-tq"), QStringLiteral("-P"), password, containerPath()});
+    EXPECT_TRUE(run(m_unzip, {QStringLiteral("-z"), containerPath()}).contains(Cp("Физика¤Новое описание")));
+
+    TTest test;
+    ASSERT_TRUE(UnpackTest(containerPath(), test));
+    test.Questions.removeLast();
+    RepackTest(test, containerPath());
+    run(m_unzip, {QStringLiteral("-tq"), QStringLiteral("-P"), password, containerPath()});
+    const QString out = pathInProgramFolder(QStringLiteral("out"));
+    run(m_unzip, {QStringLiteral("-q"), QStringLiteral("-P"), password, containerPath(), QStringLiteral("-d"), out});
+    EXPECT_EQ(ReadFileBytes(out + QStringLiteral("/scheme.png")), picture);
+}
+
 TEST_F(ContainerInteropTest, UnpackReadsAnArchiveThatZipMade)
 {
     if (m_zip.isEmpty())

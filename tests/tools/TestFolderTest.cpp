@@ -10,7 +10,10 @@
 #include "ToolFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -275,4 +278,75 @@ TEST_F(TestFolderTest, CommandsStartAndEndTheStoreWithoutTestsIniOrBoxes)
     }
     EXPECT_TRUE(MessageScript::shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(pathInProgramFolder(QStringLiteral("Tests.ini"))));
+}
+
+// Links already in the target, planted by whoever else may write there, are never written through.
+TEST_F(TestFolderTest, UnpackAndPackNeverWriteThroughALinkInTheTarget)
+{
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    ASSERT_EQ(run({QStringLiteral("pack"), makeKindsFolder(), container}).code, ToolOk);
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/victim");
+    WriteFileBytes(victim, "precious");
+
+    for (const QString& linkName : {QStringLiteral("hydrogen.png"), QStringLiteral("test.json")}) {
+        SCOPED_TRACE(linkName.toStdString());
+        const QString out = pathInProgramFolder(QStringLiteral("out-") + linkName);
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QFile::link(victim, out + u'/' + linkName));
+        const ToolRun r = run({QStringLiteral("unpack"), container, out});
+        EXPECT_EQ(r.code, ToolWriteFailed) << r.err.constData();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("символическая ссылка"))) << r.err.constData();
+        EXPECT_EQ(ReadFileBytes(victim), QByteArray("precious"));
+        EXPECT_TRUE(QFileInfo(out + u'/' + linkName).isSymLink());
+    }
+
+    const QString linkedContainer = pathInProgramFolder(QStringLiteral("b.tst"));
+    ASSERT_TRUE(QFile::link(victim, linkedContainer));
+    const ToolRun r = run({QStringLiteral("pack"), pathInProgramFolder(QStringLiteral("src")), linkedContainer});
+    EXPECT_EQ(r.code, ToolWriteFailed) << r.err.constData();
+    EXPECT_EQ(ReadFileBytes(victim), QByteArray("precious"));
+}
+
+// Names, caption and description come from whoever made the container: a terminal never gets their control
+// characters.
+TEST_F(TestFolderTest, InfoPrintsControlCharactersEscaped)
+{
+    TTest test = KindsTest();
+    for (TTestQuestion& q : test.Questions)
+        q.Picture.clear();
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    SharedZip()->CreateArchive(container,
+                               {{QuestionFileName, {}, QuestionFileBytes(test)},
+                                {"evil\x1b[2J\x1b]0;owned\x07.gif", {}, "x"},
+                                {"cr\r\n.gif", {}, "y"}},
+                               AnsiString("Cap\x1b[31mtion") + SynonymSeparator +
+                                   AnsiString("back\\slash line\r\nnext\x98"));
+    const ToolRun r = run({QStringLiteral("info"), container});
+    ASSERT_EQ(r.code, ToolOk) << r.err.constData();
+    for (const char c : r.out)
+        EXPECT_TRUE(quint8(c) >= 0x20 || c == '\n') << "control byte " << int(quint8(c)) << " in the output";
+    EXPECT_EQ(r.out.count('\n'), 7) << r.out.constData();
+    const QString out = QString::fromUtf8(r.out);
+    EXPECT_TRUE(out.contains(QStringLiteral("Заголовок: Cap\\x1B[31mtion\n"))) << r.out.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("Описание: back\\\\slash line\\x0D\\x0Anext\\x98\n"))) << r.out.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("  evil\\x1B[2J\\x1B]0;owned\\x07.gif"))) << r.out.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("  cr\\x0D\\x0A.gif"))) << r.out.constData();
+}
+
+// A container that does not open says why: a bound, not "password or damage".
+TEST_F(TestFolderTest, InfoSaysWhyAContainerDoesNotOpen)
+{
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    ASSERT_EQ(run({QStringLiteral("pack"), makeKindsFolder(), container}).code, ToolOk);
+    QByteArray archive = ReadFileBytes(container);
+    // The map's claimed size, in its directory record, goes beyond the bound of one entry.
+    const qsizetype name = archive.lastIndexOf("map.gif");
+    ASSERT_GT(name, 46);
+    qToLittleEndian<quint32>(300u << 20, archive.data() + name - 46 + 24);
+    WriteFileBytes(container, archive);
+    const ToolRun r = run({QStringLiteral("info"), container});
+    EXPECT_EQ(r.code, ToolRefused);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("map.gif больше 256 МБ"))) << r.err.constData();
+    EXPECT_FALSE(QString::fromUtf8(r.err).contains(QStringLiteral("паролем"))) << r.err.constData();
 }

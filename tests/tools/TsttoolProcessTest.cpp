@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -149,4 +153,24 @@ TEST_F(TsttoolProcessTest, PackingSucceedsOnEveryFreshStart)
         }
     }
     EXPECT_EQ(failed, 0) << firstError.constData();
+}
+
+// A working root someone else could have made stops the tool before it touches anything, with a message.
+TEST_F(TsttoolProcessTest, UnsafeWorkingFolderStopsTheToolWithAMessage)
+{
+    QTemporaryDir temp;
+    const QString root = temp.path() + QStringLiteral("/_$Zaxo-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkdir(root));
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::Permissions(0x7777)));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELM_TSTTOOL), {QStringLiteral("stats")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), ToolWriteFailed);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(root)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("не может быть создана безопасно"))) << err.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }

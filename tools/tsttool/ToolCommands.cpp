@@ -59,19 +59,36 @@ TTest readContainer(const QString& path)
     if (!ReadContainerHeader(file, caption, description))
         throw TRefusedInput({QStringLiteral("%1 не контейнер теста: это не ZIP-архив").arg(path)});
     TTest test;
-    if (!UnpackTest(file, test))
-        throw TRefusedInput({QStringLiteral("%1: тест не читается (нет файла вопросов %2, архив закрыт другим "
-                                            "паролем или повреждён)")
-                                 .arg(path, QString::fromLatin1(QuestionFileName))});
+    QString problem;
+    if (!UnpackTest(file, test, &problem))
+        throw TRefusedInput({QStringLiteral("%1: тест не читается: %2").arg(path, problem)});
     return test;
+}
+
+// A text from a container made safe for a terminal: control and other unprintable characters (an escape
+// sequence, a line break in a name) are written as \xNN or \uNNNN, and the backslash itself as "\\".
+QString printable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c.isPrint())
+            out += c;
+        else
+            out += (c.unicode() < 0x100 ? QStringLiteral("\\x") : QStringLiteral("\\u")) +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(c.unicode() < 0x100 ? 2 : 4, u'0');
+    }
+    return out;
 }
 
 int info(const QStringList& args, Streams& io)
 {
     const TToolStore store;
     const TTest test = readContainer(args.at(0));
-    io.print(QStringLiteral("Заголовок: %1\n").arg(FromCp1251(test.Caption)));
-    io.print(QStringLiteral("Описание: %1\n").arg(FromCp1251(test.Description)));
+    io.print(QStringLiteral("Заголовок: %1\n").arg(printable(FromCp1251(test.Caption))));
+    io.print(QStringLiteral("Описание: %1\n").arg(printable(FromCp1251(test.Description))));
     io.print(QStringLiteral("Вопросов: %1\n").arg(test.Questions.size()));
     io.print(QStringLiteral("Записи:\n"));
     // UnpackTest leaves exactly the container's entries in the working folder.
@@ -79,9 +96,9 @@ int info(const QStringList& args, Streams& io)
         QDir(WorkingFolderPath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     qsizetype width = 0;
     for (const QFileInfo& e : entries)
-        width = std::max(width, e.fileName().size());
+        width = std::max(width, printable(e.fileName()).size());
     for (const QFileInfo& e : entries)
-        io.print(QStringLiteral("  %1  %2\n").arg(e.fileName().leftJustified(width)).arg(e.size(), 10));
+        io.print(QStringLiteral("  %1  %2\n").arg(printable(e.fileName()).leftJustified(width)).arg(e.size(), 10));
     return ToolOk;
 }
 
@@ -188,7 +205,12 @@ TToolStore::TToolStore()
     if (SharedZip())
         return;
     CreateSharedZip();
-    WorkingFolderPath();
+    try {
+        WorkingFolderPath();
+    } catch (...) {
+        FreeSharedZip();
+        throw;
+    }
     m_started = true;
 }
 
@@ -197,7 +219,11 @@ TToolStore::~TToolStore()
     if (!m_started)
         return;
     FreeSharedZip();
-    ClearFolder(WorkingFolderPath());
+    try {
+        ClearFolder(WorkingFolderPath());
+    } catch (const VelmError&) {
+        // The folder went and cannot be made again: there is nothing left to clear.
+    }
     ReleaseProcessWorkingFolder();
 }
 

@@ -4,9 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -54,6 +53,7 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followLink(const QUrl& link);
@@ -76,8 +76,17 @@ HelpBrowser::HelpBrowser(QWidget* owner) : QTextBrowser(owner)
     setOpenLinks(false);
     resize(640, 480);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::followLink);
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpBrowser::keyPressEvent(QKeyEvent* event)
+{
+    // Esc pressed here closes the help, whichever window the window system counts as active (a shortcut
+    // would only fire in the active one).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 void HelpBrowser::showTopic(const QString& topic)

@@ -76,7 +76,9 @@ TfAvailTests::TfAvailTests(QWidget* parent)
     layout->addWidget(mmDescription);
     layout->addLayout(buttons);
 
-    connect(lbTests, &QListWidget::currentRowChanged, this, &TfAvailTests::lbTestsClick);
+    // The highlight, not the current row: a click makes the row current before it selects it, and a Ctrl+click
+    // takes the highlight off and leaves the row current.
+    connect(lbTests, &QListWidget::itemSelectionChanged, this, &TfAvailTests::lbTestsClick);
     connect(lbTests, &QListWidget::itemDoubleClicked, this, &TfAvailTests::btnCloseClick);
     connect(btnClose, &QPushButton::clicked, this, &TfAvailTests::btnCloseClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfAvailTests::SpeedButton1Click);
@@ -139,11 +141,17 @@ void TfAvailTests::showEvent(QShowEvent* event)
     lbTestsClick();
 }
 
+int TfAvailTests::highlightedRow() const
+{
+    const QList<QListWidgetItem*> selected = lbTests->selectedItems();
+    return selected.isEmpty() ? -1 : lbTests->row(selected.first());
+}
+
 void TfAvailTests::lbTestsClick()
 {
     mmDescription->clear();
-    const int row = lbTests->currentRow();
-    if (row < 0 || !lbTests->currentItem()->isSelected())
+    const int row = highlightedRow();
+    if (row < 0)
         return;
     const AnsiString& description = m_descriptions.at(row);
     if (!CollapseBlanks(description).isEmpty())
@@ -156,8 +164,8 @@ void TfAvailTests::btnCloseClick()
 {
     if (pnlWaitPlease->isVisible())
         return; // a load is under way
-    const int row = lbTests->currentRow();
-    if (row < 0 || !lbTests->currentItem()->isSelected()) {
+    const int row = highlightedRow();
+    if (row < 0) {
         ShowMessageBox(this, QStringLiteral("Для начала укажите тест!"), QStringLiteral("Тест не указан."),
                        MsgIcon::Information, MsgOk);
         return;

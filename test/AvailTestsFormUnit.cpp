@@ -28,7 +28,7 @@ TfAvailTests::TfAvailTests(QWidget* parent)
 {
     setObjectName(QStringLiteral("fAvailTests"));
     setWindowTitle(QStringLiteral("Доступные тесты"));
-    setMinimumSize(560, 460);
+    setFixedSize(560, 460); // a fixed-border dialog
 
     lbTests->setObjectName(QStringLiteral("lbTests"));
     lbTests->setViewMode(QListView::IconMode);

@@ -9,6 +9,7 @@
 #include "TestResultFormUnit.h"
 #include "WindowKeys.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -479,6 +480,31 @@ void TfMain::btnCancelClick()
 
 void TfMain::ActivateRunWindows()
 {
+    handOverFocus(true);
+}
+
+bool TfMain::questionOnScreen() const
+{
+    return m_state.QuestionShown || m_state.PictureShown || m_state.SingleShown || m_state.MultipleShown ||
+           m_state.InputShown;
+}
+
+void TfMain::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A window system hands the activation of a window that a modal one blocks to the modal one: a click on
+    // the background activates the run window, never the background. The question's windows take it on.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !questionOnScreen() ||
+        QApplication::activeModalWidget() != this)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isActiveWindow() && QApplication::activeModalWidget() == this)
+            handOverFocus(false);
+    });
+}
+
+void TfMain::handOverFocus(bool runWindowToo)
+{
     const auto activate = [](TFloatingView* view) {
         try {
             view->ActivateView();
@@ -487,7 +513,7 @@ void TfMain::ActivateRunWindows()
     };
     if (m_state.PictureShown)
         activate(m_views.Picture.get());
-    if (isVisible())
+    if (runWindowToo && isVisible())
         activateWindow();
     if (m_state.SingleShown)
         activate(m_views.Single.get());

@@ -92,6 +92,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 public slots:
     void done(int result) override;
@@ -111,6 +112,10 @@ private:
     void UpdateScore(const TTestQuestion& question, qint32 points);
     void finishJudged(const TTestQuestion& question, Judging::TOutcome outcome);
     const TTestQuestion* currentQuestion() const;
+    bool questionOnScreen() const;
+    // The focus goes to the windows of the question on screen in turn; the run window takes part unless it
+    // is the one that just got the focus.
+    void handOverFocus(bool runWindowToo);
 
     TRunState m_state;
     TRunViews m_views;

@@ -62,7 +62,6 @@ TfTestResult::TfTestResult(QWidget* parent)
 {
     setObjectName(QStringLiteral("fTestResult"));
     setWindowTitle(QStringLiteral("Результат теста"));
-    setMinimumSize(477, 278);
 
     auto* imgSlide = new QLabel(this);
     imgSlide->setObjectName(QStringLiteral("imgSlide"));
@@ -119,6 +118,7 @@ TfTestResult::TfTestResult(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(imgSlide);
     layout->addLayout(right, 1);
+    fixSize();
 
     HandleWindowKeys(this, [this](const QKeyEvent& key) {
         switch (key.key()) {
@@ -145,6 +145,13 @@ void TfTestResult::Fill(const TRunResult& r)
     lbTestName->setText(FromCp1251(r.TestCaption));
     lbMark->setText(QStringLiteral("%1 из %2").arg(r.Score).arg(r.BonusMaximum));
     lbQuestsCount->setText(QString::number(r.ShownCount));
+    fixSize();
+}
+
+void TfTestResult::fixSize()
+{
+    // A fixed-border dialog, at least 477 by 278.
+    setFixedSize(sizeHint().expandedTo(QSize(477, 278)));
 }
 
 void TfTestResult::btnCloseClick()

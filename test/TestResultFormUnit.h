@@ -35,6 +35,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fixSize();
+
     QLabel* lbFIO;
     QLabel* lbGroup;
     QLabel* lbTestName;

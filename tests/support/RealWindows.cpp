@@ -27,6 +27,19 @@ void TypeInWindow(QWidget* window, const QString& text)
         QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
 QMessageBox* ShownBox()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -19,6 +19,10 @@ void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 // Characters typed into a window the same way, one at a time (Cyrillic included).
 void TypeInWindow(QWidget* window, const QString& text);
 
+// Lets events be processed until the condition holds; false when it still does not after the limit. (The
+// QTRY_ macros of QtTest report to QtTest alone, not to the test runner.)
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 2000);
+
 // The real message box up now (see MessageScript::showRealBoxes), or null.
 QMessageBox* ShownBox();
 

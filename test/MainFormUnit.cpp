@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include "ElidedLabel.h"
 #include "FloatingLayout.h"
 #include "HelpWindow.h"
 #include "LocaleText.h"
@@ -122,9 +123,9 @@ void TfMain::buildBar()
     pnlTimer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlTimer->setAlignment(Qt::AlignCenter);
     pnlTimer->setMinimumWidth(220);
-    lbFIO = new QLabel(this);
+    lbFIO = new TElidedLabel(this, 600);
     lbFIO->setObjectName(QStringLiteral("lbFIO"));
-    lbGroup = new QLabel(this);
+    lbGroup = new TElidedLabel(this, 300);
     lbGroup->setObjectName(QStringLiteral("lbGroup"));
     lbQuestNum = new QLabel(this);
     lbQuestNum->setObjectName(QStringLiteral("lbQuestNum"));
@@ -218,8 +219,8 @@ void TfMain::tmrNewQuestTimer()
 
 bool TfMain::NextQuestion()
 {
-    lbFIO->setText(FromCp1251(FIO));
-    lbGroup->setText(FromCp1251(Group));
+    lbFIO->SetFullText(FromCp1251(FIO));
+    lbGroup->SetFullText(FromCp1251(Group));
     lbQuestNum->setText(outOf(m_state.ShownCount + 1, m_state.QuestionCount));
     lbBonus->setText(outOf(m_state.Score, m_state.BonusMaximum));
 

@@ -15,6 +15,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TElidedLabel;
 
 // The state of one run, created afresh with each run window.
 struct TRunState
@@ -128,8 +129,8 @@ private:
 
     QProgressBar* pbTimeLimit = nullptr;
     QLabel* pnlTimer = nullptr;
-    QLabel* lbFIO = nullptr;
-    QLabel* lbGroup = nullptr;
+    TElidedLabel* lbFIO = nullptr;
+    TElidedLabel* lbGroup = nullptr;
     QLabel* lbQuestNum = nullptr;
     QLabel* lbBonus = nullptr;
     QPushButton* btnCancel = nullptr;

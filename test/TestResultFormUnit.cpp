@@ -1,5 +1,6 @@
 #include "TestResultFormUnit.h"
 
+#include "ElidedLabel.h"
 #include "HelpWindow.h"
 #include "LocaleText.h"
 #include "ScreenGeometry.h"
@@ -39,11 +40,10 @@ QPixmap slidePicture(QSize size)
     return pixmap;
 }
 
-QLabel* valueLabel(const char* name, QWidget* parent)
+TElidedLabel* valueLabel(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TElidedLabel(parent, 260);
     label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont font = label->font();
     font.setBold(true);
@@ -138,13 +138,13 @@ TfTestResult::TfTestResult(QWidget* parent)
 
 void TfTestResult::Fill(const TRunResult& r)
 {
-    lbFIO->setText(FromCp1251(r.FIO));
-    lbGroup->setText(FromCp1251(r.Group));
-    lbStartTime->setText(DateTimeText(r.StartTime));
-    lbTimeLeft->setText(QStringLiteral("%1 мин.%2 сек.").arg(r.TotalSeconds / 60).arg(r.TotalSeconds % 60));
-    lbTestName->setText(FromCp1251(r.TestCaption));
+    lbFIO->SetFullText(FromCp1251(r.FIO));
+    lbGroup->SetFullText(FromCp1251(r.Group));
+    lbStartTime->SetFullText(DateTimeText(r.StartTime));
+    lbTimeLeft->SetFullText(QStringLiteral("%1 мин.%2 сек.").arg(r.TotalSeconds / 60).arg(r.TotalSeconds % 60));
+    lbTestName->SetFullText(FromCp1251(r.TestCaption));
     lbMark->setText(QStringLiteral("%1 из %2").arg(r.Score).arg(r.BonusMaximum));
-    lbQuestsCount->setText(QString::number(r.ShownCount));
+    lbQuestsCount->SetFullText(QString::number(r.ShownCount));
     fixSize();
 }
 

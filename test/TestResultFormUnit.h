@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class TElidedLabel;
 
 // What the result window tells about a complete run.
 struct TRunResult
@@ -37,11 +38,11 @@ protected:
 private:
     void fixSize();
 
-    QLabel* lbFIO;
-    QLabel* lbGroup;
-    QLabel* lbTestName;
-    QLabel* lbStartTime;
-    QLabel* lbTimeLeft;
-    QLabel* lbQuestsCount;
+    TElidedLabel* lbFIO;
+    TElidedLabel* lbGroup;
+    TElidedLabel* lbTestName;
+    TElidedLabel* lbStartTime;
+    TElidedLabel* lbTimeLeft;
+    TElidedLabel* lbQuestsCount;
     QLabel* lbMark;
 };

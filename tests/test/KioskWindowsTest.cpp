@@ -18,8 +18,11 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -293,4 +296,89 @@ TEST_F(KioskWindowFlagsTest, WhenTheRunWindowGetsTheFocusTheQuestionsWindowTakes
     });
     run.exec();
     EXPECT_TRUE(steps.finished());
+}
+
+namespace {
+
+QLabel* labelIn(const QWidget& window, const char* name)
+{
+    return window.findChild<QLabel*>(QLatin1String(name));
+}
+
+// A long name with blanks, as a real one, and without: neither may cut a letter or widen a window.
+QString longName(bool blanks)
+{
+    QString name;
+    while (name.size() < 300)
+        name += blanks ? QStringLiteral("Константинопольский ") : QStringLiteral("Константинопольский");
+    return name.left(300);
+}
+
+} // namespace
+
+TEST(LongNames, AreElidedInTheResultWindowWhichKeepsItsWidth)
+{
+    TfTestResult shortOne;
+    shortOne.Fill({Cp("Иванов Иван"), Cp("9Б"), Cp("Химия"), QDateTime::currentDateTime(), 5, 1, 500, 500});
+    for (const bool blanks : {true, false}) {
+        const QString name = longName(blanks);
+        TfTestResult window;
+        window.Fill({ToCp1251(name), ToCp1251(name), ToCp1251(name), QDateTime::currentDateTime(), 5, 1, 500, 500});
+        window.show();
+        EXPECT_EQ(window.width(), shortOne.width()) << blanks;
+        for (const char* field : {"lbFIO", "lbGroup", "lbTestName"}) {
+            QLabel* label = labelIn(window, field);
+            ASSERT_NE(label, nullptr) << field;
+            EXPECT_TRUE(label->text().endsWith(u'…')) << field;
+            EXPECT_TRUE(name.startsWith(label->text().chopped(1))) << field; // whole letters, cut at the end
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << field;
+            EXPECT_EQ(label->toolTip(), name) << field;
+        }
+    }
+}
+
+TEST_F(KioskWindowFlagsTest, ALongNameIsElidedOnTheRunBarAndKeptWholeInTheRecord)
+{
+    const QString name = longName(false);
+    TfMain run;
+    run.FIO = ToCp1251(name);
+    run.Group = ToCp1251(name);
+    run.show();
+    run.tmrNewQuestTimer(); // a test without questions: the labels are written, then the run is complete
+    EXPECT_EQ(run.width(), 1024);
+    for (const char* field : {"lbFIO", "lbGroup"}) {
+        QLabel* label = labelIn(run, field);
+        ASSERT_NE(label, nullptr) << field;
+        EXPECT_TRUE(label->text().endsWith(u'…')) << field;
+        EXPECT_LE(label->geometry().right(), 1024) << field;
+    }
+    EXPECT_EQ(run.StatRecord.FullName, ToCp1251(name));
+    EXPECT_EQ(run.StatRecord.Group, ToCp1251(name));
+}
+
+TEST_F(KioskWindowFlagsTest, ACharacterThatCannotBeUsedIsRefusedWithAHint)
+{
+    TfLogIn login;
+    login.show();
+    auto* eFIO = login.findChild<QLineEdit*>(QStringLiteral("eFIO"));
+    auto* eGroup = login.findChild<QLineEdit*>(QStringLiteral("eGroup"));
+    QLabel* hint = labelIn(login, "lbCharHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
+    eFIO->setFocus();
+    TypeText(eFIO, QStringLiteral("Ли 李"));
+    EXPECT_EQ(eFIO->text(), QStringLiteral("Ли "));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("李"))) << hint->text().toStdString();
+    TypeText(eFIO, QStringLiteral("Вэй"));
+    EXPECT_FALSE(hint->isVisible()); // the next character that fits takes the hint away
+    EXPECT_EQ(eFIO->text(), QStringLiteral("Ли Вэй"));
+
+    // Pasted text keeps what fits and says what it left out.
+    QApplication::clipboard()->setText(QStringLiteral("9Б ☺ €"));
+    eGroup->setFocus();
+    eGroup->paste();
+    EXPECT_EQ(eGroup->text(), QStringLiteral("9Б  €"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("☺"))) << hint->text().toStdString();
 }

@@ -6,6 +6,7 @@
 #include "SharedZip.h"
 #include "TestPictures.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -78,21 +79,21 @@ TfAvailTests::TfAvailTests(QWidget* parent)
 
     // The highlight, not the current row: a click makes the row current before it selects it, and a Ctrl+click
     // takes the highlight off and leaves the row current.
-    connect(lbTests, &QListWidget::itemSelectionChanged, this, &TfAvailTests::lbTestsClick);
-    connect(lbTests, &QListWidget::itemDoubleClicked, this, &TfAvailTests::btnCloseClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfAvailTests::btnCloseClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TfAvailTests::SpeedButton1Click);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-            btnCloseClick();
-            return true;
-        }
-        return key.key() == Qt::Key_Escape; // Esc has no meaning here
-    });
+    ConnectGuarded(lbTests, &QListWidget::itemSelectionChanged, this, &TfAvailTests::lbTestsClick);
+    ConnectGuarded(lbTests, &QListWidget::itemDoubleClicked, this, &TfAvailTests::btnCloseClick);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &TfAvailTests::btnCloseClick);
+    ConnectGuarded(SpeedButton1, &QPushButton::clicked, this, &TfAvailTests::SpeedButton1Click);
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+                             btnCloseClick();
+                             return true;
+                         }
+                         return key.key() == Qt::Key_Escape; // Esc has no meaning here
+                     }));
 
     // Loading shows its progress; each report lets pending events be processed.
     if (TSharedZip* zip = SharedZip()) {
-        connect(zip, &TSharedZip::TotalProgress, this, [this](int percent) {
+        ConnectGuarded(zip, &TSharedZip::TotalProgress, this, [this](int percent) {
             if (!pnlWaitPlease->isVisible())
                 return;
             Progresser->setValue(percent);

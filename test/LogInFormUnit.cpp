@@ -4,6 +4,7 @@
 #include "HelpWindow.h"
 #include "MessageBox.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -50,8 +51,8 @@ TfLogIn::TfLogIn(QWidget* parent)
         button->setAutoDefault(false);
         button->setMinimumWidth(100);
     }
-    connect(btnOk, &QPushButton::clicked, this, &TfLogIn::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfLogIn::btnCancelClick);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfLogIn::btnOkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfLogIn::btnCancelClick);
 
     auto* hint = new QLabel(QStringLiteral("Введите свои фамилию, имя, отчество и группу."), this);
     hint->setWordWrap(true);
@@ -67,22 +68,22 @@ TfLogIn::TfLogIn(QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(lbCharHint);
     layout->addLayout(buttons);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_F1:
-            ShowHelpTopic(this, QStringLiteral("ID008"));
-            return true;
-        case Qt::Key_Escape:
-            btnCancelClick();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            btnOkClick();
-            return true;
-        default:
-            return false;
-        }
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_F1:
+                             ShowHelpTopic(this, QStringLiteral("ID008"));
+                             return true;
+                         case Qt::Key_Escape:
+                             btnCancelClick();
+                             return true;
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                             btnOkClick();
+                             return true;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 bool TfLogIn::Execute(const AnsiString& name, const AnsiString& group)

@@ -8,6 +8,7 @@
 #include "Options.h"
 #include "ScreenGeometry.h"
 #include "TestResultFormUnit.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -79,9 +80,9 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
     tmrNewQuest->setInterval(200);
     tmrTotal->setObjectName(QStringLiteral("tmrTotal"));
     tmrTotal->setInterval(1000);
-    connect(tmrLimit, &QTimer::timeout, this, &TfMain::tmrLimitTimer);
-    connect(tmrNewQuest, &QTimer::timeout, this, &TfMain::tmrNewQuestTimer);
-    connect(tmrTotal, &QTimer::timeout, this, &TfMain::tmrTotalTimer);
+    ConnectGuarded(tmrLimit, &QTimer::timeout, this, &TfMain::tmrLimitTimer);
+    ConnectGuarded(tmrNewQuest, &QTimer::timeout, this, &TfMain::tmrNewQuestTimer);
+    ConnectGuarded(tmrTotal, &QTimer::timeout, this, &TfMain::tmrTotalTimer);
 
     buildBar();
     // FormCreate: the run state, the place on screen, the floating windows and their row limits.
@@ -93,17 +94,17 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
          {static_cast<TChoiceView*>(m_views.Single.get()), static_cast<TChoiceView*>(m_views.Multiple.get())}) {
         view->SetRowLimit(FloatingLayout::ChoiceRowLimit(ScreenRect().height(), view->ViewTop(), height()));
     }
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        if (key.key() == Qt::Key_F1) {
-            ShowHelpTopic(this, QStringLiteral("ID011"));
-            return true;
-        }
-        if (key.key() == Qt::Key_Escape) {
-            btnCancelClick();
-            return true;
-        }
-        return false;
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         if (key.key() == Qt::Key_F1) {
+                             ShowHelpTopic(this, QStringLiteral("ID011"));
+                             return true;
+                         }
+                         if (key.key() == Qt::Key_Escape) {
+                             btnCancelClick();
+                             return true;
+                         }
+                         return false;
+                     }));
 }
 
 TfMain::~TfMain() = default;
@@ -137,7 +138,7 @@ void TfMain::buildBar()
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setMinimumSize(110, 40);
-    connect(btnCancel, &QPushButton::clicked, this, &TfMain::btnCancelClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfMain::btnCancelClick);
 
     auto* left = new QGridLayout;
     left->addWidget(pbTimeLimit, 0, 0, 1, 4);

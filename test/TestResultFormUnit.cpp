@@ -4,6 +4,7 @@
 #include "HelpWindow.h"
 #include "LocaleText.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QGridLayout>
@@ -107,7 +108,7 @@ TfTestResult::TfTestResult(QWidget* parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setMinimumWidth(110);
     btnClose->setAutoDefault(false);
-    connect(btnClose, &QPushButton::clicked, this, &TfTestResult::btnCloseClick);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &TfTestResult::btnCloseClick);
 
     auto* right = new QVBoxLayout;
     right->addWidget(person);
@@ -120,20 +121,20 @@ TfTestResult::TfTestResult(QWidget* parent)
     layout->addLayout(right, 1);
     fixSize();
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            btnCloseClick();
-            return true;
-        case Qt::Key_F1:
-            ShowHelpTopic(this, QStringLiteral("ID012"));
-            return true;
-        default:
-            return false;
-        }
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                         case Qt::Key_Escape:
+                             btnCloseClick();
+                             return true;
+                         case Qt::Key_F1:
+                             ShowHelpTopic(this, QStringLiteral("ID012"));
+                             return true;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 void TfTestResult::Fill(const TRunResult& r)

@@ -4,7 +4,10 @@
 
 #include <concepts>
 #include <functional>
+#include <type_traits>
 #include <utility>
+
+class QKeyEvent;
 
 // The application object of both programs. An exception that an event handler lets out (a timer tick, a
 // click) ends that handler alone: its message goes to the program's exception handler and the event loop
@@ -40,5 +43,33 @@ auto Guarded(Handler handler)
     return [handler = std::move(handler)](auto&&... args) mutable requires std::invocable<Handler&, decltype(args)...>
     {
         TVelmApplication::RunGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+// The one way the windows connect their handlers: the receiver's member function (or any callable) runs
+// through the guard, with as many of the signal's arguments as it takes.
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, Handler handler)
+{
+    if constexpr (std::is_member_function_pointer_v<Handler>) {
+        return QObject::connect(sender, signal, receiver,
+                                Guarded([ receiver, handler ](
+                                    auto&&... args) requires std::invocable<Handler, Receiver*, decltype(args)...> {
+                                    std::invoke(handler, receiver, std::forward<decltype(args)>(args)...);
+                                }));
+    } else {
+        return QObject::connect(sender, signal, receiver, Guarded(std::move(handler)));
+    }
+}
+
+// A window's key handler (see HandleWindowKeys) through the guard: a key whose handling raised counts as
+// taken.
+template <typename Handler>
+auto GuardedKeys(Handler handler)
+{
+    return [handler = std::move(handler)](const QKeyEvent& key) {
+        bool taken = true;
+        TVelmApplication::RunGuarded([&] { taken = handler(key); });
+        return taken;
     };
 }

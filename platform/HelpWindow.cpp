@@ -1,14 +1,16 @@
 #include "HelpWindow.h"
 
 #include "Folders.h"
+#include "ScreenGeometry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +56,7 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followLink(const QUrl& link);
@@ -65,19 +68,56 @@ QPointer<HelpBrowser>& TheWindow()
     return window;
 }
 
+constexpr QSize kHelpSize(640, 480);
+// Room for the frame and caption that a window manager adds around the window.
+constexpr int kFrameAllowance = 8;
+constexpr int kCaptionAllowance = 32;
+
+// The help window's flags for this owner: a dialog (window managers keep it above its owner, also above a
+// full-screen one), no minimise or maximise, stay-on-top when the owner is.
+Qt::WindowFlags HelpFlags(const QWidget* owner)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+// Centred over the owner's window, moved and shrunk as needed to lie on the screen whole.
+void PlaceOnScreen(QWidget* help, const QWidget* owner)
+{
+    const QRect screen = ScreenRect();
+    const QSize extra(2 * kFrameAllowance, kCaptionAllowance + kFrameAllowance);
+    const QSize outer = kHelpSize.boundedTo(screen.size() - extra) + extra;
+    help->resize(outer - extra);
+    QRect frame(QPoint(0, 0), outer);
+    frame.moveCenter(owner ? owner->frameGeometry().center() : screen.center());
+    frame.moveLeft(std::clamp(frame.left(), screen.left(), screen.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - frame.height()));
+    help->move(frame.topLeft());
+}
+
 HelpBrowser::HelpBrowser(QWidget* owner) : QTextBrowser(owner)
 {
-    // A window of its own, kept above the owner's window by being its child.
-    setWindowFlags(Qt::Window);
+    setWindowFlags(HelpFlags(owner));
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setOpenExternalLinks(false);
     setOpenLinks(false);
-    resize(640, 480);
+    resize(kHelpSize);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::followLink);
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void HelpBrowser::keyPressEvent(QKeyEvent* event)
+{
+    // Esc pressed here closes the help, whichever window the window system counts as active (a shortcut
+    // would only fire in the active one).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 void HelpBrowser::showTopic(const QString& topic)
@@ -122,8 +162,12 @@ void ShowHelpTopic(QWidget* owner, const QString& topic)
     if (!window)
         window = new HelpBrowser(parent);
     else if (window->parentWidget() != parent)
-        window->setParent(parent, window->windowFlags());
+        window->setParent(parent, HelpFlags(parent));
+    else if (!window->isVisible())
+        window->setWindowFlags(HelpFlags(parent));
     window->showTopic(topic);
+    if (!window->isVisible())
+        PlaceOnScreen(window, parent);
     window->show();
     window->raise();
     window->activateWindow();

@@ -6,7 +6,8 @@
 class QWidget;
 
 // Shows the help page ProgramFolder() + "help/" + topic + ".html" in the program's own help window (object
-// name "HelpWindow"): non-modal, above the owner's window, one window reused for every topic. Links are
+// name "HelpWindow"): non-modal, above the owner's window and opened over it on the screen, one window
+// reused for every topic. Links are
 // followed only to pages inside help/; nothing is ever handed to an outside browser. A missing page shows a
 // line saying so.
 void ShowHelpTopic(QWidget* owner, const QString& topic);

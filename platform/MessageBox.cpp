@@ -12,6 +12,7 @@ namespace {
 struct ScriptState
 {
     bool active = false;
+    bool real = false;
     std::deque<std::function<MsgButton(const MessageScript::Shown&)>> answers;
     QList<MessageScript::Shown> shown;
 };
@@ -64,6 +65,7 @@ protected:
 MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
     CentredBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("MessageBox"));
     struct Choice
     {
         MsgButton button;
@@ -108,6 +110,15 @@ MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
         return showReal(owner, text, caption, icon, buttons);
 
     MessageScript::Shown shown{owner, text, caption, icon, buttons, MsgNone};
+    if (state.real) {
+        // Recorded before it shows, so that a test sees the box while it is up.
+        state.shown.append(shown);
+        const qsizetype at = state.shown.size() - 1;
+        const MsgButton pressed = showReal(owner, text, caption, icon, buttons);
+        if (at < state.shown.size())
+            state.shown[at].answer = pressed;
+        return pressed;
+    }
     MsgButton answer = firstButton(buttons);
     if (!state.answers.empty()) {
         auto hook = std::move(state.answers.front());
@@ -125,6 +136,7 @@ void begin()
 {
     ScriptState& state = script();
     state.active = true;
+    state.real = false;
     state.answers.clear();
     state.shown.clear();
 }
@@ -133,12 +145,18 @@ void end()
 {
     ScriptState& state = script();
     state.active = false;
+    state.real = false;
     state.answers.clear();
 }
 
 bool active()
 {
     return script().active;
+}
+
+void showRealBoxes(bool on)
+{
+    script().real = on;
 }
 
 void answer(MsgButton button)

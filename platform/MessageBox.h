@@ -45,11 +45,15 @@ struct Shown
     MsgButton answer = MsgNone;
 };
 
-// Starts test mode with an empty script and record.
+// Starts test mode with an empty script and record (boxes answered from the script).
 void begin();
 // Leaves test mode.
 void end();
 bool active();
+
+// While on, boxes are shown for real, still recorded with the button pressed in them: tests that send keys
+// to a real box (a scripted box cannot see the key that its owner window would also get).
+void showRealBoxes(bool on);
 
 // Queues the answer to the next box.
 void answer(MsgButton button);

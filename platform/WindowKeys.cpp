@@ -10,7 +10,7 @@ class KeyFilter : public QObject
 {
 public:
     KeyFilter(QWidget* window, std::function<bool(const QKeyEvent&)> handler)
-        : QObject(window), m_handler(std::move(handler))
+        : QObject(window), m_window(window), m_handler(std::move(handler))
     {
         watch(window);
     }
@@ -20,13 +20,20 @@ public:
         if (event->type() == QEvent::ChildAdded) {
             if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
                 watch(child);
-        } else if (event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress && ownWindow(watched)) {
             return m_handler(*static_cast<QKeyEvent*>(event));
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Boxes, dialogs and the help window are children of their owner but windows of their own: their keys
+    // are theirs.
+    bool ownWindow(QObject* watched) const
+    {
+        return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window;
+    }
+
     void watch(QObject* object)
     {
         object->installEventFilter(this);
@@ -35,6 +42,7 @@ private:
                 watch(child);
     }
 
+    QWidget* m_window;
     std::function<bool(const QKeyEvent&)> m_handler;
 };
 

@@ -4,6 +4,7 @@
 #include "FloatingLayout.h"
 #include "InstallSettings.h"
 #include "ScrollLock.h"
+#include "VelmApplication.h"
 
 #include <QScrollBar>
 #include <QTimer>
@@ -34,7 +35,7 @@ TAnswerRowsFrame::TAnswerRowsFrame(QWidget* parent) : QScrollArea(parent), m_hos
     tmrSelect = new QTimer(this);
     tmrSelect->setObjectName(QStringLiteral("tmrSelect"));
     tmrSelect->setInterval(kCueInterval);
-    connect(tmrSelect, &QTimer::timeout, this, &TAnswerRowsFrame::tmrSelectTimer);
+    ConnectGuarded(tmrSelect, &QTimer::timeout, this, &TAnswerRowsFrame::tmrSelectTimer);
 }
 
 void TAnswerRowsFrame::ClearRows()
@@ -66,10 +67,10 @@ void TAnswerRowsFrame::AddRow(const AnsiString& text, qint32 value)
     memo->setFont(font);
     memo->setPlainText(FloatingLayout::MemoText(text));
     memo->SetValue(value);
-    connect(memo, &TAnsMemo::MouseEntered, this, &TAnswerRowsFrame::memoEntered);
-    connect(memo, &TAnsMemo::MouseLeft, this, &TAnswerRowsFrame::memoLeft);
-    connect(memo, &TAnsMemo::MouseMoved, this, &TAnswerRowsFrame::memoMoved);
-    connect(memo, &TAnsMemo::Clicked, this, [this](TAnsMemo* clicked) {
+    ConnectGuarded(memo, &TAnsMemo::MouseEntered, this, &TAnswerRowsFrame::memoEntered);
+    ConnectGuarded(memo, &TAnsMemo::MouseLeft, this, &TAnswerRowsFrame::memoLeft);
+    ConnectGuarded(memo, &TAnsMemo::MouseMoved, this, &TAnswerRowsFrame::memoMoved);
+    ConnectGuarded(memo, &TAnsMemo::Clicked, this, [this](TAnsMemo* clicked) {
         if (rowOf(clicked) >= 0)
             rowClicked(clicked);
     });

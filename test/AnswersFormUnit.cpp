@@ -2,6 +2,7 @@
 
 #include "AnswersFrameUnit.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ TfAnswers::TfAnswers(QWidget* runWindow)
     placeWindow(screen.left() + screen.width(), screen.top() + (screen.height() - height()) / 2);
     m_rowLimit = ChoiceRowLimit(screen.height(), WindowTop() - screen.top(), runWindow ? runWindow->height() : 0);
     placeControls();
-    connect(m_frame, &TfrAnswers::AnswerChosen, this, &TfAnswers::answerChosen);
+    ConnectGuarded(m_frame, &TfrAnswers::AnswerChosen, this, &TfAnswers::answerChosen);
 }
 
 void TfAnswers::ClearRows()

@@ -2,6 +2,7 @@
 
 #include "AnswersFrameUnitEx.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -40,7 +41,7 @@ TfAnswersEx::TfAnswersEx(QWidget* runWindow)
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setText(QStringLiteral("Принять >>"));
     btnOk->setAutoDefault(false);
-    connect(btnOk, &QPushButton::clicked, this, &TfAnswersEx::btnOkClick);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfAnswersEx::btnOkClick);
 
     const QRect screen = ScreenRect();
     resize(MultipleChoiceSize);

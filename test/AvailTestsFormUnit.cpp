@@ -6,6 +6,7 @@
 #include "SharedZip.h"
 #include "TestPictures.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ TfAvailTests::TfAvailTests(QWidget* parent)
 {
     setObjectName(QStringLiteral("fAvailTests"));
     setWindowTitle(QStringLiteral("Доступные тесты"));
-    setMinimumSize(560, 460);
+    setFixedSize(560, 460); // a fixed-border dialog
 
     lbTests->setObjectName(QStringLiteral("lbTests"));
     lbTests->setViewMode(QListView::IconMode);
@@ -76,21 +77,23 @@ TfAvailTests::TfAvailTests(QWidget* parent)
     layout->addWidget(mmDescription);
     layout->addLayout(buttons);
 
-    connect(lbTests, &QListWidget::currentRowChanged, this, &TfAvailTests::lbTestsClick);
-    connect(lbTests, &QListWidget::itemDoubleClicked, this, &TfAvailTests::btnCloseClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfAvailTests::btnCloseClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TfAvailTests::SpeedButton1Click);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-            btnCloseClick();
-            return true;
-        }
-        return key.key() == Qt::Key_Escape; // Esc has no meaning here
-    });
+    // The highlight, not the current row: a click makes the row current before it selects it, and a Ctrl+click
+    // takes the highlight off and leaves the row current.
+    ConnectGuarded(lbTests, &QListWidget::itemSelectionChanged, this, &TfAvailTests::lbTestsClick);
+    ConnectGuarded(lbTests, &QListWidget::itemDoubleClicked, this, &TfAvailTests::btnCloseClick);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &TfAvailTests::btnCloseClick);
+    ConnectGuarded(SpeedButton1, &QPushButton::clicked, this, &TfAvailTests::SpeedButton1Click);
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+                             btnCloseClick();
+                             return true;
+                         }
+                         return key.key() == Qt::Key_Escape; // Esc has no meaning here
+                     }));
 
     // Loading shows its progress; each report lets pending events be processed.
     if (TSharedZip* zip = SharedZip()) {
-        connect(zip, &TSharedZip::TotalProgress, this, [this](int percent) {
+        ConnectGuarded(zip, &TSharedZip::TotalProgress, this, [this](int percent) {
             if (!pnlWaitPlease->isVisible())
                 return;
             Progresser->setValue(percent);
@@ -139,11 +142,17 @@ void TfAvailTests::showEvent(QShowEvent* event)
     lbTestsClick();
 }
 
+int TfAvailTests::highlightedRow() const
+{
+    const QList<QListWidgetItem*> selected = lbTests->selectedItems();
+    return selected.isEmpty() ? -1 : lbTests->row(selected.first());
+}
+
 void TfAvailTests::lbTestsClick()
 {
     mmDescription->clear();
-    const int row = lbTests->currentRow();
-    if (row < 0 || !lbTests->currentItem()->isSelected())
+    const int row = highlightedRow();
+    if (row < 0)
         return;
     const AnsiString& description = m_descriptions.at(row);
     if (!CollapseBlanks(description).isEmpty())
@@ -156,8 +165,8 @@ void TfAvailTests::btnCloseClick()
 {
     if (pnlWaitPlease->isVisible())
         return; // a load is under way
-    const int row = lbTests->currentRow();
-    if (row < 0 || !lbTests->currentItem()->isSelected()) {
+    const int row = highlightedRow();
+    if (row < 0) {
         ShowMessageBox(this, QStringLiteral("Для начала укажите тест!"), QStringLiteral("Тест не указан."),
                        MsgIcon::Information, MsgOk);
         return;

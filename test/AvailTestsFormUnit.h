@@ -38,6 +38,8 @@ public slots:
 
 private:
     void buildList();
+    // The highlighted test's row, or -1.
+    int highlightedRow() const;
     void setWaiting(bool waiting);
 
     QListWidget* lbTests;

@@ -21,6 +21,8 @@ TfBackGround::TfBackGround(QWidget* parent)
 {
     setObjectName(QStringLiteral("fBackGround"));
     setWindowTitle(QStringLiteral("Это задний фон"));
+    // The program's title, which task bars show for the program's main window.
+    setWindowIconText(QStringLiteral("Система контроля знаний"));
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -36,6 +38,37 @@ TfBackGround::TfBackGround(QWidget* parent)
     white.setColor(QPalette::WindowText, Qt::white);
     lbTitle->setPalette(white);
     lbTitle->adjustSize();
+
+    // While the kiosk runs, none of its windows may leave the screen (a window manager may minimise any).
+    qApp->installEventFilter(this);
+}
+
+TfBackGround::~TfBackGround()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool TfBackGround::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && (window->windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, window, [this, window] { restore(window); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfBackGround::restore(QWidget* window)
+{
+    if (!(window->windowState() & Qt::WindowMinimized) || !isVisible())
+        return;
+    if (window == this) {
+        setWindowState(Qt::WindowFullScreen);
+        return;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (window->isVisible())
+        window->raise();
 }
 
 void TfBackGround::showEvent(QShowEvent* event)

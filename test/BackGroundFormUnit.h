@@ -15,6 +15,7 @@ class TfBackGround : public QWidget
 
 public:
     explicit TfBackGround(QWidget* parent = nullptr);
+    ~TfBackGround() override;
 
     // One pass of the loop: login, test selection, run, result, record, the question about the next
     // examinee. False when the loop is to end.
@@ -32,10 +33,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
     void runRecorded(const TTest& test);
+    // Brings a minimised window of the program back (the background to full screen).
+    void restore(QWidget* window);
 
     QLabel* lbTitle;
     TLogoAnimation* anLogo;

@@ -2,6 +2,7 @@
 
 #include "HelpWindow.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -149,7 +150,10 @@ bool TFloatingForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (static_cast<QWidget*>(watched)->window() != this)
         return false;
-    return formKeyDown(static_cast<QKeyEvent*>(event));
+    // Esc asks to interrupt the run, which may raise: through the guard, as every handler.
+    bool taken = true;
+    TVelmApplication::RunGuarded([&] { taken = formKeyDown(static_cast<QKeyEvent*>(event)); });
+    return taken;
 }
 
 void TFloatingForm::closeEvent(QCloseEvent* event)

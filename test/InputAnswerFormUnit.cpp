@@ -2,6 +2,7 @@
 
 #include "InstallSettings.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -94,7 +95,7 @@ TfInputAnswer::TfInputAnswer(QWidget* runWindow)
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setText(QStringLiteral("OK "));
     btnOK->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TfInputAnswer::btnOKClick);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfInputAnswer::btnOKClick);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -4,6 +4,7 @@
 #include "HelpWindow.h"
 #include "MessageBox.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -17,8 +18,8 @@
 
 TfLogIn::TfLogIn(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
-      eFIO(new QLineEdit(this)), eGroup(new QLineEdit(this)), btnOk(new QPushButton(QStringLiteral("ОК"), this)),
-      btnCancel(new QPushButton(QStringLiteral("Отмена"), this))
+      eFIO(new QLineEdit(this)), eGroup(new QLineEdit(this)), lbCharHint(new QLabel(this)),
+      btnOk(new QPushButton(QStringLiteral("ОК"), this)), btnCancel(new QPushButton(QStringLiteral("Отмена"), this))
 {
     setObjectName(QStringLiteral("fLogIn"));
     setWindowTitle(QStringLiteral("Регистрация"));
@@ -26,16 +27,32 @@ TfLogIn::TfLogIn(QWidget* parent)
     eGroup->setObjectName(QStringLiteral("eGroup"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    lbCharHint->setObjectName(QStringLiteral("lbCharHint"));
+    QPalette hintColour = lbCharHint->palette();
+    hintColour.setColor(QPalette::WindowText, QColor(0x8B, 0x00, 0x00));
+    lbCharHint->setPalette(hintColour);
+    QSizePolicy keepPlace = lbCharHint->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the window keeps its size when the hint comes and goes
+    lbCharHint->setSizePolicy(keepPlace);
+    lbCharHint->hide();
     for (QLineEdit* edit : {eFIO, eGroup}) {
-        edit->setValidator(new TCp1251Validator(edit));
+        auto* validator = new TCp1251Validator(edit);
+        edit->setValidator(validator);
         edit->setMinimumWidth(300);
+        connect(validator, &TCp1251Validator::Refused, this, &TfLogIn::showCharHint);
+        // The next change that refuses nothing takes the hint away.
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (!m_refusedNow)
+                lbCharHint->hide();
+            m_refusedNow = false;
+        });
     }
     for (QPushButton* button : {btnOk, btnCancel}) {
         button->setAutoDefault(false);
         button->setMinimumWidth(100);
     }
-    connect(btnOk, &QPushButton::clicked, this, &TfLogIn::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfLogIn::btnCancelClick);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfLogIn::btnOkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfLogIn::btnCancelClick);
 
     auto* hint = new QLabel(QStringLiteral("Введите свои фамилию, имя, отчество и группу."), this);
     hint->setWordWrap(true);
@@ -49,24 +66,24 @@ TfLogIn::TfLogIn(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addLayout(form);
-    layout->addSpacing(8);
+    layout->addWidget(lbCharHint);
     layout->addLayout(buttons);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_F1:
-            ShowHelpTopic(this, QStringLiteral("ID008"));
-            return true;
-        case Qt::Key_Escape:
-            btnCancelClick();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            btnOkClick();
-            return true;
-        default:
-            return false;
-        }
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_F1:
+                             ShowHelpTopic(this, QStringLiteral("ID008"));
+                             return true;
+                         case Qt::Key_Escape:
+                             btnCancelClick();
+                             return true;
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                             btnOkClick();
+                             return true;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 bool TfLogIn::Execute(const AnsiString& name, const AnsiString& group)
@@ -95,6 +112,13 @@ void TfLogIn::btnOkClick()
     m_fio = fio;
     m_group = group;
     accept();
+}
+
+void TfLogIn::showCharHint(const QString& characters)
+{
+    m_refusedNow = true;
+    lbCharHint->setText(QStringLiteral("Символ «%1» использовать нельзя").arg(characters));
+    lbCharHint->show();
 }
 
 void TfLogIn::btnCancelClick()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,10 +25,15 @@ public:
     void btnCancelClick();
 
 private:
+    // A character that code page 1251 cannot hold was left out: a line under the fields says so.
+    void showCharHint(const QString& characters);
+
     QLineEdit* eFIO;
     QLineEdit* eGroup;
+    QLabel* lbCharHint;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     AnsiString m_fio;
     AnsiString m_group;
+    bool m_refusedNow = false;
 };

@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include "ElidedLabel.h"
 #include "FloatingLayout.h"
 #include "HelpWindow.h"
 #include "LocaleText.h"
@@ -7,8 +8,10 @@
 #include "Options.h"
 #include "ScreenGeometry.h"
 #include "TestResultFormUnit.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,8 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <cmath>
-#include <limits>
 #include <random>
 
 namespace {
@@ -29,19 +30,6 @@ std::mt19937& drawGenerator()
 {
     static std::mt19937 generator(std::random_device{}());
     return generator;
-}
-
-// Nearest integer, halves to the even neighbour, kept inside 32 bits.
-qint32 roundToEven(long double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const long double rounded = std::nearbyint(value);
-    if (rounded >= static_cast<long double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (rounded <= static_cast<long double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(rounded);
 }
 
 MsgIcon feedbackIcon(Judging::TFeedbackKind kind)
@@ -90,9 +78,9 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
     tmrNewQuest->setInterval(200);
     tmrTotal->setObjectName(QStringLiteral("tmrTotal"));
     tmrTotal->setInterval(1000);
-    connect(tmrLimit, &QTimer::timeout, this, &TfMain::tmrLimitTimer);
-    connect(tmrNewQuest, &QTimer::timeout, this, &TfMain::tmrNewQuestTimer);
-    connect(tmrTotal, &QTimer::timeout, this, &TfMain::tmrTotalTimer);
+    ConnectGuarded(tmrLimit, &QTimer::timeout, this, &TfMain::tmrLimitTimer);
+    ConnectGuarded(tmrNewQuest, &QTimer::timeout, this, &TfMain::tmrNewQuestTimer);
+    ConnectGuarded(tmrTotal, &QTimer::timeout, this, &TfMain::tmrTotalTimer);
 
     buildBar();
     // FormCreate: the run state, the place on screen, the floating windows and their row limits.
@@ -104,17 +92,17 @@ TfMain::TfMain(QWidget* parent, const TRunViewsFactory& createViews)
          {static_cast<TChoiceView*>(m_views.Single.get()), static_cast<TChoiceView*>(m_views.Multiple.get())}) {
         view->SetRowLimit(FloatingLayout::ChoiceRowLimit(ScreenRect().height(), view->ViewTop(), height()));
     }
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        if (key.key() == Qt::Key_F1) {
-            ShowHelpTopic(this, QStringLiteral("ID011"));
-            return true;
-        }
-        if (key.key() == Qt::Key_Escape) {
-            btnCancelClick();
-            return true;
-        }
-        return false;
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         if (key.key() == Qt::Key_F1) {
+                             ShowHelpTopic(this, QStringLiteral("ID011"));
+                             return true;
+                         }
+                         if (key.key() == Qt::Key_Escape) {
+                             btnCancelClick();
+                             return true;
+                         }
+                         return false;
+                     }));
 }
 
 TfMain::~TfMain() = default;
@@ -134,9 +122,9 @@ void TfMain::buildBar()
     pnlTimer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlTimer->setAlignment(Qt::AlignCenter);
     pnlTimer->setMinimumWidth(220);
-    lbFIO = new QLabel(this);
+    lbFIO = new TElidedLabel(this, 600);
     lbFIO->setObjectName(QStringLiteral("lbFIO"));
-    lbGroup = new QLabel(this);
+    lbGroup = new TElidedLabel(this, 300);
     lbGroup->setObjectName(QStringLiteral("lbGroup"));
     lbQuestNum = new QLabel(this);
     lbQuestNum->setObjectName(QStringLiteral("lbQuestNum"));
@@ -148,7 +136,7 @@ void TfMain::buildBar()
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     btnCancel->setMinimumSize(110, 40);
-    connect(btnCancel, &QPushButton::clicked, this, &TfMain::btnCancelClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfMain::btnCancelClick);
 
     auto* left = new QGridLayout;
     left->addWidget(pbTimeLimit, 0, 0, 1, 4);
@@ -178,11 +166,7 @@ void TfMain::buildBar()
 
 void TfMain::PrepareRun()
 {
-    m_state = TRunState();
-    m_state.TimeLimit = static_cast<quint16>(GlobalOptions.TimeLimit);
-    m_state.QuestionCount = static_cast<quint16>(GlobalOptions.QuestsCount);
-    m_state.BonusMaximum = static_cast<quint16>(GlobalOptions.BonusSystem);
-    m_state.StartTime = QDateTime::currentDateTime();
+    m_rules.Prepare(GlobalOptions, QDateTime::currentDateTime());
 }
 
 void TfMain::placeWindow()
@@ -230,19 +214,15 @@ void TfMain::tmrNewQuestTimer()
 
 bool TfMain::NextQuestion()
 {
-    lbFIO->setText(FromCp1251(FIO));
-    lbGroup->setText(FromCp1251(Group));
+    lbFIO->SetFullText(FromCp1251(FIO));
+    lbGroup->SetFullText(FromCp1251(Group));
     lbQuestNum->setText(outOf(m_state.ShownCount + 1, m_state.QuestionCount));
     lbBonus->setText(outOf(m_state.Score, m_state.BonusMaximum));
 
-    if (m_state.ShownCount == m_state.QuestionCount || m_state.ShownCount == Test.Questions.size())
+    if (m_rules.Complete(Test.Questions.size()))
         return false;
 
-    const qint32 index = drawIndex();
-    ++m_state.ShownCount;
-    m_state.Used.append(static_cast<quint16>(index));
-    m_usedMark[index] = true;
-    m_state.CurrentIndex = index;
+    const qint32 index = m_rules.Draw(Test.Questions.size(), *m_cursor, GlobalOptions.Randomize, drawGenerator());
 
     // A damaged container may hold a kind that no editor makes: it is shown as a single-choice question.
     TTestQuestion question = Test.Questions.at(index);
@@ -290,33 +270,9 @@ bool TfMain::NextQuestion()
     return true;
 }
 
-qint32 TfMain::drawIndex()
-{
-    const qint32 count = static_cast<qint32>(Test.Questions.size());
-    if (static_cast<qint32>(m_usedMark.size()) != count)
-        m_usedMark.assign(count, false);
-    qint32& cursor = *m_cursor;
-    std::uniform_int_distribution<qint32> uniform(0, count - 1);
-    do {
-        if (GlobalOptions.Randomize) {
-            cursor = uniform(drawGenerator());
-        } else {
-            ++cursor;
-            if (cursor >= count || cursor < 0)
-                cursor = 0;
-        }
-    } while (m_usedMark[cursor]);
-    return cursor;
-}
-
 void TfMain::applyTimeLimit(const TTestQuestion& question)
 {
-    if (!GlobalOptions.GlobalTimeSettings)
-        m_state.TimeLimit = static_cast<quint16>(question.TimeLimit == -1 ? 0 : question.TimeLimit);
-    else if (GlobalOptions.NoLimitForInput)
-        m_state.TimeLimit = static_cast<quint16>(question.Kind == qkKeyed ? 0 : GlobalOptions.TimeLimit);
-    else
-        m_state.TimeLimit = static_cast<quint16>(GlobalOptions.TimeLimit);
+    m_rules.ApplyTimeLimit(question, GlobalOptions);
 }
 
 void TfMain::showAnswerWindow(const TTestQuestion& question)
@@ -378,16 +334,7 @@ void TfMain::judge(const std::function<Judging::TJudgement(const TTestQuestion&)
 
 void TfMain::UpdateScore(const TTestQuestion& question, qint32 points)
 {
-    const qint32 p = question.Priority;
-    const qint64 product = qint64(p) * m_state.BonusMaximum * points;
-    const qint32 x = static_cast<qint32>(static_cast<quint32>(product)); // the product in 32 bits, as stored
-    // A question without a positive answer (a hand-made container) has no maximum: it earns nothing.
-    const long double share = m_state.MaxPoints > 0 ? static_cast<long double>(x) / m_state.MaxPoints : 0.0L;
-    const long double weights = (p - 1) + m_state.ExtraWeightSum + m_state.ShownCount;
-    if (weights > 0)
-        m_state.Score = roundToEven((share + m_state.EarnedSum) / weights);
-    m_state.EarnedSum += share;
-    m_state.ExtraWeightSum += p - 1;
+    m_rules.UpdateScore(question.Priority, points);
 }
 
 void TfMain::finishJudged(const TTestQuestion& question, Judging::TOutcome outcome)
@@ -435,9 +382,8 @@ void TfMain::tmrLimitTimer()
         tmrLimit->stop();
         return;
     }
-    ++m_state.LimitTicks;
-    pbTimeLimit->setValue(roundToEven(static_cast<long double>(m_state.LimitTicks) / m_state.TimeLimit * 100.0L));
-    if (m_state.LimitTicks <= m_state.TimeLimit)
+    pbTimeLimit->setValue(m_rules.LimitTick());
+    if (!m_rules.LimitExpired())
         return;
     pbTimeLimit->setValue(0);
     tmrLimit->stop();
@@ -492,6 +438,31 @@ void TfMain::btnCancelClick()
 
 void TfMain::ActivateRunWindows()
 {
+    handOverFocus(true);
+}
+
+bool TfMain::questionOnScreen() const
+{
+    return m_state.QuestionShown || m_state.PictureShown || m_state.SingleShown || m_state.MultipleShown ||
+           m_state.InputShown;
+}
+
+void TfMain::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A window system hands the activation of a window that a modal one blocks to the modal one: a click on
+    // the background activates the run window, never the background. The question's windows take it on.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !questionOnScreen() ||
+        QApplication::activeModalWidget() != this)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isActiveWindow() && QApplication::activeModalWidget() == this)
+            handOverFocus(false);
+    });
+}
+
+void TfMain::handOverFocus(bool runWindowToo)
+{
     const auto activate = [](TFloatingView* view) {
         try {
             view->ActivateView();
@@ -500,7 +471,7 @@ void TfMain::ActivateRunWindows()
     };
     if (m_state.PictureShown)
         activate(m_views.Picture.get());
-    if (isVisible())
+    if (runWindowToo && isVisible())
         activateWindow();
     if (m_state.SingleShown)
         activate(m_views.Single.get());
@@ -542,15 +513,7 @@ void TfMain::done(int result)
 
 void TfMain::FormClose(int result)
 {
-    const int n = m_state.TotalTicks;
-    StatRecord.Interrupted = result != QDialog::Accepted;
-    StatRecord.FullName = FIO;
-    StatRecord.Group = Group;
-    StatRecord.TestCaption = Test.Caption;
-    StatRecord.StartedAt = ToCp1251(DateTimeText(m_state.StartTime));
-    StatRecord.Elapsed = ToCp1251(QStringLiteral("%1 мин. %2 сек.").arg(n / 60).arg(n % 60));
-    StatRecord.QuestionCount = AnsiString::number(m_state.ShownCount);
-    StatRecord.Score = ToCp1251(outOf(m_state.Score, m_state.BonusMaximum));
+    StatRecord = m_rules.Record(result == QDialog::Accepted, FIO, Group, Test.Caption);
 }
 
 void TfMain::ShowResult()

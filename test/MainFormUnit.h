@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Judging.h"
+#include "RunRules.h"
 #include "RunViews.h"
 #include "Statistics.h"
 #include "TestModel.h"
@@ -15,33 +16,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// The state of one run, created afresh with each run window.
-struct TRunState
-{
-    quint16 TimeLimit = 0; // of the question on screen, in seconds; 0: no limit
-    quint16 QuestionCount = 0;
-    quint16 BonusMaximum = 0;
-    QDateTime StartTime;
-    quint16 ShownCount = 0;
-    QList<quint16> Used; // the questions shown, in the order shown
-    qint32 CurrentIndex = -1;
-    qint32 MaxPoints = 0;
-    AnsiString RightAnswerText;
-    Judging::TOutcome Outcome = Judging::TOutcome::None;
-    long double EarnedSum = 0;
-    long double ExtraWeightSum = 0;
-    qint32 Score = 0;
-
-    bool QuestionShown = false;
-    bool PictureShown = false;
-    bool SingleShown = false;
-    bool MultipleShown = false;
-    bool InputShown = false;
-
-    int LimitTicks = 0;
-    int TotalTicks = 0;
-};
+class TElidedLabel;
 
 // Seeds the drawing of questions in random order; the program seeds it from the clock once at its start.
 void SeedQuestionDraw(quint32 seed);
@@ -92,6 +67,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 public slots:
     void done(int result) override;
@@ -103,7 +79,6 @@ private:
     void placeWindow();
     void bindViews();
     void FormClose(int result);
-    qint32 drawIndex();
     void applyTimeLimit(const TTestQuestion& question);
     void showAnswerWindow(const TTestQuestion& question);
     // Judges the answer to the question on screen, once, and moves on.
@@ -111,20 +86,24 @@ private:
     void UpdateScore(const TTestQuestion& question, qint32 points);
     void finishJudged(const TTestQuestion& question, Judging::TOutcome outcome);
     const TTestQuestion* currentQuestion() const;
+    bool questionOnScreen() const;
+    // The focus goes to the windows of the question on screen in turn; the run window takes part unless it
+    // is the one that just got the focus.
+    void handOverFocus(bool runWindowToo);
 
-    TRunState m_state;
+    TRunRules m_rules; // the run's rules and its state
+    TRunState& m_state = m_rules.State();
     TRunViews m_views;
     qint32 m_ownCursor = -1;
     qint32* m_cursor = &m_ownCursor;
-    std::vector<bool> m_usedMark;
     bool m_awaitingAnswer = false; // a question is on screen and has not been answered or timed out
     bool m_closed = false;
     bool m_shownOnce = false;
 
     QProgressBar* pbTimeLimit = nullptr;
     QLabel* pnlTimer = nullptr;
-    QLabel* lbFIO = nullptr;
-    QLabel* lbGroup = nullptr;
+    TElidedLabel* lbFIO = nullptr;
+    TElidedLabel* lbGroup = nullptr;
     QLabel* lbQuestNum = nullptr;
     QLabel* lbBonus = nullptr;
     QPushButton* btnCancel = nullptr;

@@ -25,8 +25,10 @@ constexpr QSize kNoteSize(220, 60);
 } // namespace
 
 TfPicture::TfPicture(QWidget* runWindow, const TFloatingForm* questionWindow)
+    // A dialog, not a plain window: window managers keep it above the run window that owns it, and so above
+    // the full-screen background, whatever the examinee clicks.
     : TFloatingForm(runWindow,
-                    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint,
                     TSide::Left, QStringLiteral("ID011")),
       m_questionWindow(questionWindow), pnlBack(new QFrame(this)), imgQuest(new QLabel(pnlBack)),

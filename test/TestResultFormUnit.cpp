@@ -1,8 +1,10 @@
 #include "TestResultFormUnit.h"
 
+#include "ElidedLabel.h"
 #include "HelpWindow.h"
 #include "LocaleText.h"
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QGridLayout>
@@ -39,11 +41,10 @@ QPixmap slidePicture(QSize size)
     return pixmap;
 }
 
-QLabel* valueLabel(const char* name, QWidget* parent)
+TElidedLabel* valueLabel(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TElidedLabel(parent, 260);
     label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont font = label->font();
     font.setBold(true);
@@ -62,7 +63,6 @@ TfTestResult::TfTestResult(QWidget* parent)
 {
     setObjectName(QStringLiteral("fTestResult"));
     setWindowTitle(QStringLiteral("Результат теста"));
-    setMinimumSize(477, 278);
 
     auto* imgSlide = new QLabel(this);
     imgSlide->setObjectName(QStringLiteral("imgSlide"));
@@ -108,7 +108,7 @@ TfTestResult::TfTestResult(QWidget* parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setMinimumWidth(110);
     btnClose->setAutoDefault(false);
-    connect(btnClose, &QPushButton::clicked, this, &TfTestResult::btnCloseClick);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &TfTestResult::btnCloseClick);
 
     auto* right = new QVBoxLayout;
     right->addWidget(person);
@@ -119,32 +119,40 @@ TfTestResult::TfTestResult(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(imgSlide);
     layout->addLayout(right, 1);
+    fixSize();
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            btnCloseClick();
-            return true;
-        case Qt::Key_F1:
-            ShowHelpTopic(this, QStringLiteral("ID012"));
-            return true;
-        default:
-            return false;
-        }
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                         case Qt::Key_Escape:
+                             btnCloseClick();
+                             return true;
+                         case Qt::Key_F1:
+                             ShowHelpTopic(this, QStringLiteral("ID012"));
+                             return true;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 void TfTestResult::Fill(const TRunResult& r)
 {
-    lbFIO->setText(FromCp1251(r.FIO));
-    lbGroup->setText(FromCp1251(r.Group));
-    lbStartTime->setText(DateTimeText(r.StartTime));
-    lbTimeLeft->setText(QStringLiteral("%1 мин.%2 сек.").arg(r.TotalSeconds / 60).arg(r.TotalSeconds % 60));
-    lbTestName->setText(FromCp1251(r.TestCaption));
+    lbFIO->SetFullText(FromCp1251(r.FIO));
+    lbGroup->SetFullText(FromCp1251(r.Group));
+    lbStartTime->SetFullText(DateTimeText(r.StartTime));
+    lbTimeLeft->SetFullText(QStringLiteral("%1 мин.%2 сек.").arg(r.TotalSeconds / 60).arg(r.TotalSeconds % 60));
+    lbTestName->SetFullText(FromCp1251(r.TestCaption));
     lbMark->setText(QStringLiteral("%1 из %2").arg(r.Score).arg(r.BonusMaximum));
-    lbQuestsCount->setText(QString::number(r.ShownCount));
+    lbQuestsCount->SetFullText(QString::number(r.ShownCount));
+    fixSize();
+}
+
+void TfTestResult::fixSize()
+{
+    // A fixed-border dialog, at least 477 by 278.
+    setFixedSize(sizeHint().expandedTo(QSize(477, 278)));
 }
 
 void TfTestResult::btnCloseClick()

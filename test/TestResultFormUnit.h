@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class TElidedLabel;
 
 // What the result window tells about a complete run.
 struct TRunResult
@@ -35,11 +36,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* lbFIO;
-    QLabel* lbGroup;
-    QLabel* lbTestName;
-    QLabel* lbStartTime;
-    QLabel* lbTimeLeft;
-    QLabel* lbQuestsCount;
+    void fixSize();
+
+    TElidedLabel* lbFIO;
+    TElidedLabel* lbGroup;
+    TElidedLabel* lbTestName;
+    TElidedLabel* lbStartTime;
+    TElidedLabel* lbTimeLeft;
+    TElidedLabel* lbQuestsCount;
     QLabel* lbMark;
 };

@@ -13,8 +13,9 @@
 int main(int argc, char** argv)
 {
     TVelmApplication app(argc, argv);
+    // No display name: Qt would append it to every caption. The program's title is the background's icon
+    // text, and WM_CLASS names the program.
     QApplication::setApplicationName(QStringLiteral("Test"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Система контроля знаний"));
     SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
 
     SetProgramKind(TProgramKind::Test);

@@ -1,0 +1,54 @@
+#include "ElidedLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+TElidedLabel::TElidedLabel(QWidget* parent, int widestHint) : QLabel(parent), m_widestHint(widestHint)
+{
+    setWordWrap(false);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void TElidedLabel::SetFullText(const QString& text)
+{
+    m_full = text;
+    elide();
+    updateGeometry();
+}
+
+QSize TElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    const int width = std::min(metrics.horizontalAdvance(m_full) + margins, m_widestHint);
+    return {width, QLabel::sizeHint().height()};
+}
+
+QSize TElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void TElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void TElidedLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(contentsRect().width(), 0));
+    if (shown != text())
+        setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full);
+}

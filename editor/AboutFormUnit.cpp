@@ -54,10 +54,12 @@ QStringList ComputerFacts()
                  QSysInfo::kernelVersion();
     const QString memory = procValue(QStringLiteral("/proc/meminfo"), "MemTotal");
     const qint64 kb = memory.section(u' ', 0, 0).toLongLong();
-    facts << QStringLiteral("Память: ") + (kb > 0 ? QString::number(kb / 1024) + QStringLiteral(" МБ") : QStringLiteral("неизвестно"));
+    facts << QStringLiteral("Память: ") +
+                 (kb > 0 ? QString::number(kb / 1024) + QStringLiteral(" МБ") : QStringLiteral("неизвестно"));
     const QString mhz = procValue(QStringLiteral("/proc/cpuinfo"), "cpu MHz");
     facts << QStringLiteral("Частота процессора: ") +
-                 (mhz.isEmpty() ? QStringLiteral("неизвестно") : QString::number(qRound(mhz.toDouble())) + QStringLiteral(" МГц"));
+                 (mhz.isEmpty() ? QStringLiteral("неизвестно")
+                                : QString::number(qRound(mhz.toDouble())) + QStringLiteral(" МГц"));
     return facts;
 }
 

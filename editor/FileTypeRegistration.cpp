@@ -79,6 +79,8 @@ void RegisterFileType(const QString& editorPath, const QString& dataFolder)
                                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                                         "  <mime-type type=\"%1\">\n"
                                         "    <comment>Файл теста ВЕЛМ</comment>\n"
+                                        // a container is a ZIP archive: sniffing its bytes agrees with the name
+                                        "    <sub-class-of type=\"application/zip\"/>\n"
                                         "    <glob pattern=\"*.tst\"/>\n"
                                         "  </mime-type>\n"
                                         "</mime-info>\n")

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "WindowKeys.h"
+#include "OwnWindowKeys.h"
 
 namespace editor {
 
@@ -50,7 +50,7 @@ TfPassDialog::TfPassDialog(QWidget* parent)
 
     connect(btnOk, &QPushButton::clicked, this, &TfPassDialog::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfPassDialog::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
+    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) {
         switch (key.key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -2,8 +2,8 @@
 
 #include "AboutFormUnit.h"
 #include "Catalogue.h"
-#include "ContainerFiles.h"
 #include "Container.h"
+#include "ContainerFiles.h"
 #include "EditorPictures.h"
 #include "FileDialog.h"
 #include "Folders.h"
@@ -82,8 +82,8 @@ TfMain::TfMain(TCommandLineOptions* commandLine, TEditorViews views, QWidget* pa
     pnlWaitPlease = new TWaitPanel(this);
 }
 
-QAction* TfMain::makeAction(const char* name, const QString& caption, const QKeySequence& shortcut,
-                            const QString& hint, void (TfMain::*handler)())
+QAction* TfMain::makeAction(const char* name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
+                            void (TfMain::*handler)())
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
@@ -104,13 +104,14 @@ void TfMain::buildActions()
                            QStringLiteral("Сохранить файл теста в указанной директории"), &TfMain::actSaveAsExecute);
     actEditTest = makeAction("actEditTest", QStringLiteral("Реда&ктировать тест"), QKeySequence(Qt::Key_F4),
                              QStringLiteral("Изменение содержимого теста"), &TfMain::actEditTestExecute);
-    actAddTest = makeAction("actAddTest", QStringLiteral("До&бавить тест, созданный ранее"),
-                            QKeySequence(Qt::CTRL | Qt::Key_O),
-                            QStringLiteral("Добавить в систему новый тест (созданный ранее)"), &TfMain::actAddTestExecute);
+    actAddTest =
+        makeAction("actAddTest", QStringLiteral("До&бавить тест, созданный ранее"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   QStringLiteral("Добавить в систему новый тест (созданный ранее)"), &TfMain::actAddTestExecute);
     actDelTest = makeAction("actDelTest", QStringLiteral("Уда&лить тест"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
                             QStringLiteral("Удаление существующего теста"), &TfMain::actDelTestExecute);
-    actOptions = makeAction("actOptions", QStringLiteral("Па&раметры"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F11),
-                            QStringLiteral("Открытие диалога с настройками"), &TfMain::actOptionsExecute);
+    actOptions =
+        makeAction("actOptions", QStringLiteral("Па&раметры"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F11),
+                   QStringLiteral("Открытие диалога с настройками"), &TfMain::actOptionsExecute);
     actHelp = makeAction("actHelp", QStringLiteral("Вы&зов справки"), QKeySequence(Qt::Key_F1),
                          QStringLiteral("Вызов справки для получения ответа на интересующие вопросы"),
                          &TfMain::actHelpExecute);
@@ -174,10 +175,10 @@ void TfMain::buildWindow()
     {
         QAction* action;
         const char* icon;
-    } buttons[] = {{actNewTest, "new"},  {actEditTest, "edit"},        {actMerge, "merge"},   {nullptr, nullptr},
-                   {actAddTest, "add"},  {actSaveAs, "saveas"},        {actDelTest, "delete"}, {nullptr, nullptr},
-                   {actOptions, "options"}, {actViewStat, "statistics"}, {nullptr, nullptr},    {actRunTest, "run"},
-                   {nullptr, nullptr},   {actHelp, "help"},            {nullptr, nullptr},    {actExit, "exit"}};
+    } buttons[] = {{actNewTest, "new"},     {actEditTest, "edit"},       {actMerge, "merge"},    {nullptr, nullptr},
+                   {actAddTest, "add"},     {actSaveAs, "saveas"},       {actDelTest, "delete"}, {nullptr, nullptr},
+                   {actOptions, "options"}, {actViewStat, "statistics"}, {nullptr, nullptr},     {actRunTest, "run"},
+                   {nullptr, nullptr},      {actHelp, "help"},           {nullptr, nullptr},     {actExit, "exit"}};
     for (const auto& b : buttons) {
         if (!b.action) {
             ToolBar->addSeparator();
@@ -196,8 +197,8 @@ void TfMain::buildWindow()
     lbTests = new QTreeWidget(this);
     lbTests->setObjectName(QStringLiteral("lbTests"));
     lbTests->setColumnCount(3);
-    lbTests->setHeaderLabels({QStringLiteral("Название теста"), QStringLiteral("Файл \"контейнер\""),
-                              QStringLiteral("Комментарий")});
+    lbTests->setHeaderLabels(
+        {QStringLiteral("Название теста"), QStringLiteral("Файл \"контейнер\""), QStringLiteral("Комментарий")});
     lbTests->setRootIsDecorated(false);
     lbTests->setIconSize(QSize(48, 48));
     lbTests->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -322,6 +323,7 @@ void TfMain::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, Guarded([this] {
                            FormShow();
                            FormActivate();
+                           m_showDone = true;
                        }));
 }
 
@@ -389,8 +391,8 @@ void TfMain::RefreshList()
         if (!wanted.isEmpty() && entry.FileName == wanted)
             wantedRow = int(TestFileNames.size());
         TestFileNames.append(entry.FileName);
-        auto* item = new QTreeWidgetItem(lbTests, {FromCp1251(entry.Caption()), entry.FileName,
-                                                   FromCp1251(entry.Description())});
+        auto* item = new QTreeWidgetItem(
+            lbTests, {FromCp1251(entry.Caption()), entry.FileName, FromCp1251(entry.Description())});
         item->setIcon(0, icon);
     }
     m_lastShownRow = -1;
@@ -526,8 +528,8 @@ void TfMain::actNewTestExecute()
     const QString name = dialog.ResultFileName + QStringLiteral(".tst");
     const QString target = CatalogueFolder + name;
     if (!IsPlainFileName(dialog.ResultFileName)) {
-        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"), QStringLiteral("Ошибка!"),
-                       MsgIcon::Error, MsgOk);
+        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
         return;
     }
     // A new test would silently take the place of an installed one.
@@ -642,8 +644,9 @@ bool TfMain::installCopy(const QString& from, const QString& to, bool replace)
     }
 }
 
-void TfMain::InstallContainer(const QString& path)
+void TfMain::InstallContainer(QString path)
 {
+    // Taken by value: the path is often CommandLine->FileName itself, which is emptied below.
     if (CatalogueFolder.isEmpty())
         CatalogueFolder = CatalogueFolderPath();
     if (path.isEmpty())
@@ -686,10 +689,9 @@ void TfMain::InstallContainer(const QString& path)
     if (!installCopy(path, target, true))
         return;
     CommandLine->FileName = QFileInfo(target).fileName();
-    ShowMessageBox(this,
-                   QStringLiteral("Тест успешно скопирован в систему. Имя файла-\"контейнера\" - ") +
-                       CommandLine->FileName,
-                   QStringLiteral("Копирование завершено."), MsgIcon::Warning, MsgOk);
+    ShowMessageBox(
+        this, QStringLiteral("Тест успешно скопирован в систему. Имя файла-\"контейнера\" - ") + CommandLine->FileName,
+        QStringLiteral("Копирование завершено."), MsgIcon::Warning, MsgOk);
 }
 
 void TfMain::actAddTestExecute()

@@ -33,7 +33,7 @@ public:
     void ShowModal();
 
     void RefreshList();
-    void InstallContainer(const QString& path);
+    void InstallContainer(QString path);
     void ShowWaitPanel(const QString& text);
     void HideWaitPanel();
     void LoadPlacement();
@@ -62,6 +62,9 @@ public:
     void N_ToolBarOnOffClick();
     void N_StatusOnOffClick();
     void N_AboutClick();
+
+    // Whether the show's work (install, listing, the edit asked for on the command line) is done.
+    bool ShowDone() const { return m_showDone; }
 
     // The program the run action starts ("Test" beside the editor).
     static QString TestProgramPath();
@@ -123,6 +126,7 @@ private:
     bool m_filling = false;
     bool m_loadFailed = false;
     bool m_shown = false;
+    bool m_showDone = false;
     QEventLoop* m_loop = nullptr; // of ShowModal
 };
 

@@ -2,10 +2,10 @@
 
 #include "HelpWindow.h"
 #include "MessageBox.h"
+#include "OwnWindowKeys.h"
 #include "ScreenGeometry.h"
 #include "TestPictures.h"
 #include "TextUtils.h"
-#include "WindowKeys.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -60,7 +60,7 @@ TfNewTestCaption::TfNewTestCaption(QWidget* parent)
 
     connect(btnSave, &QPushButton::clicked, this, &TfNewTestCaption::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfNewTestCaption::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
+    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
 }
 
 void TfNewTestCaption::SetTitle(const QString& title)

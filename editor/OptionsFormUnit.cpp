@@ -6,10 +6,10 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsRules.h"
+#include "OwnWindowKeys.h"
 #include "ScreenGeometry.h"
 #include "TestPictures.h"
 #include "VelmError.h"
-#include "WindowKeys.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -70,9 +70,11 @@ TfOptions::TfOptions(QWidget* parent)
     lbTimeLimit = named(new QLabel(QStringLiteral("0 мин 0 сек"), tsMain), "lbTimeLimit");
     lbTimeLimit->setEnabled(false);
     lbTimeLimit->setMinimumWidth(90);
-    cbNoLimitForInput = named(new QCheckBox(QStringLiteral("Не ограничивать по времени вопросы с вводом текста"), tsMain),
-                              "cbNoLimitForInput");
-    auto* bonusCaption = named(new QLabel(QStringLiteral("Укажите систему оценок (в баллах)"), tsMain), "lbBonusSystem_");
+    cbNoLimitForInput =
+        named(new QCheckBox(QStringLiteral("Не ограничивать по времени вопросы с вводом текста"), tsMain),
+              "cbNoLimitForInput");
+    auto* bonusCaption =
+        named(new QLabel(QStringLiteral("Укажите систему оценок (в баллах)"), tsMain), "lbBonusSystem_");
     tbBonusSystem = named(new QSlider(Qt::Horizontal, tsMain), "tbBonusSystem");
     tbBonusSystem->setRange(5, 500);
     tbBonusSystem->setSingleStep(5);
@@ -112,8 +114,8 @@ TfOptions::TfOptions(QWidget* parent)
     main->setRowStretch(9, 1);
     main->setContentsMargins(16, 6, 6, 6);
 
-    auto* caption = named(new QLabel(QStringLiteral("Пользуйтесь этой вкладкой для смены пароля..."), tsPassWord),
-                          "lbCaption");
+    auto* caption =
+        named(new QLabel(QStringLiteral("Пользуйтесь этой вкладкой для смены пароля..."), tsPassWord), "lbCaption");
     QFont bold = caption->font();
     bold.setBold(true);
     caption->setFont(bold);
@@ -179,7 +181,7 @@ TfOptions::TfOptions(QWidget* parent)
     connect(eNewPass, &QLineEdit::textChanged, this, &TfOptions::eNewPassChange);
     connect(btnOK, &QPushButton::clicked, this, &TfOptions::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfOptions::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
+    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
 }
 
 void TfOptions::cbTimeLimitClick()

@@ -33,9 +33,10 @@ QString scripted(FileDialogScript::Kind kind, QWidget* owner, const QString& tit
                  const QString& startFolder, QString* selectedFilter)
 {
     ScriptState& state = script();
-    FileDialogScript::Asked asked{
-        kind, owner, title, filter, startFolder, selectedFilter ? *selectedFilter : QString(), QString(),
-        std::exchange(state.presetName, QString())};
+    FileDialogScript::Asked asked{kind,        owner,
+                                  title,       filter,
+                                  startFolder, selectedFilter ? *selectedFilter : QString(),
+                                  QString(),   std::exchange(state.presetName, QString())};
     if (!state.answers.empty()) {
         auto hook = std::move(state.answers.front());
         state.answers.pop_front();

@@ -24,8 +24,8 @@ QString CatalogueFolderPath()
 QList<TCatalogueEntry> ListCatalogue(const QString& folder)
 {
     const QString base = WithTrailingSlash(folder);
-    const QStringList names = QDir(base).entryList({QStringLiteral("*.tst")},
-                                                   QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        QDir(base).entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QList<TCatalogueEntry> entries;
     entries.reserve(names.size());
     for (const QString& name : names) {

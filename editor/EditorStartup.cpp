@@ -9,9 +9,13 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsFormUnit.h"
+#include "InstallSettings.h"
+#include "PasswordStoreRights.h"
 #include "VelmApplication.h"
 
 #include <QEventLoop>
+
+#include <unistd.h>
 
 namespace editor {
 
@@ -26,7 +30,11 @@ int setPassword()
             return 0;
     }
     TfOptions options;
-    options.SetPasswordAndRegister(QCoreApplication::applicationFilePath(), RegistrationDataFolder());
+    const bool stored =
+        options.SetPasswordAndRegister(QCoreApplication::applicationFilePath(), RegistrationDataFolder());
+    // The installation runs this step as root: the store then goes to the teachers the installation names.
+    if (stored && geteuid() == 0)
+        GrantAccessPasswordStore(Install::TeacherGroup());
     return 0;
 }
 

@@ -308,7 +308,10 @@ bool TfOptions::storePassword(const QByteArray& password)
         GlobalOptions.Password = StoreAccessPassword(password);
         return true;
     } catch (const VelmError& error) {
-        ShowMessageBox(this, error.message() + QStringLiteral("\r\nСтарый пароль все еще в силе."),
+        ShowMessageBox(this,
+                       error.message() +
+                           QStringLiteral(".\r\nМенять пароль могут только учителя, которым это разрешено при "
+                                          "установке. Старый пароль все еще в силе."),
                        QStringLiteral("Внимание!"), MsgIcon::Warning, MsgOk);
         return false;
     }

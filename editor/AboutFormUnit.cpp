@@ -23,11 +23,11 @@ namespace {
 // The first line of a /proc file that starts with the key, after its colon.
 QString procValue(const QString& file, const QByteArray& key)
 {
+    // The files of /proc claim a size of 0: read them whole rather than up to that size.
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
+    for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.startsWith(key)) {
             const qsizetype colon = line.indexOf(':');
             return colon < 0 ? QString() : QString::fromLatin1(line.mid(colon + 1)).trimmed();
@@ -93,9 +93,9 @@ void TBannerView::paintEvent(QPaintEvent*)
     QPainterPath word;
     word.addText(0, 0, font, QStringLiteral("ВЕЛМ"));
     const QRectF box = word.boundingRect();
-    // A turn about the vertical axis: the word narrows with the cosine and its depth shows on the side
-    // that turns away.
-    const double radians = m_angle * std::numbers::pi / 180.0;
+    // A swing about the vertical axis, to 50 degrees either side: the word narrows with the cosine and its
+    // depth shows on the side that turns away.
+    const double radians = 50.0 * std::sin(m_angle * std::numbers::pi / 180.0) * std::numbers::pi / 180.0;
     const double scale = std::cos(radians);
     const double depth = 8.0 * std::sin(radians);
     p.translate(width() / 2.0, height() / 2.0);

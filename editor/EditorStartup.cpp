@@ -6,10 +6,10 @@
 #include "ExeptionFormUnit.h"
 #include "FileTypeRegistration.h"
 #include "InitPassFormUnit.h"
+#include "InstallSettings.h"
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsFormUnit.h"
-#include "InstallSettings.h"
 #include "PasswordStoreRights.h"
 #include "VelmApplication.h"
 

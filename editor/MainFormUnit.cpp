@@ -207,8 +207,8 @@ void TfMain::buildWindow()
     lbTests->setUniformRowHeights(true);
     lbTests->setContextMenuPolicy(Qt::CustomContextMenu);
     lbTests->header()->setStretchLastSection(true);
-    lbTests->setColumnWidth(0, 170);
-    lbTests->setColumnWidth(1, 120);
+    lbTests->setColumnWidth(0, 200);
+    lbTests->setColumnWidth(1, 110);
     lbTests->installEventFilter(this);
     lbTests->viewport()->installEventFilter(this);
 
@@ -221,6 +221,11 @@ void TfMain::buildWindow()
                                            "после нажатия кнопки \"ВНЕСТИ ИЗМЕНЕНИЯ\""),
                             gbInfo);
     note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    note->setFont(small);
+    // A wrapped label is not given its height by the box's layout: keep all its lines.
+    note->setMinimumHeight(note->heightForWidth(244 - 24));
     eFileName = new QLineEdit(gbInfo);
     eFileName->setObjectName(QStringLiteral("eFileName"));
     eCaption = new QLineEdit(gbInfo);
@@ -234,11 +239,9 @@ void TfMain::buildWindow()
     setHint(eCaption, QStringLiteral("Заголовок теста,  отображаемый в окне слева"));
     setHint(mmDescription, QStringLiteral("Дополнительная поясняющая информация"));
     setHint(btnSaveTestInfo, QStringLiteral("Сохранение изменений, произведенных в полях сверху"));
-    auto* top = new QHBoxLayout;
-    top->addWidget(picture, 0, Qt::AlignTop);
-    top->addWidget(note, 1);
     auto* info = new QVBoxLayout(gbInfo);
-    info->addLayout(top);
+    info->addWidget(picture, 0, Qt::AlignHCenter);
+    info->addWidget(note);
     info->addWidget(new QLabel(QStringLiteral("Имя файла теста"), gbInfo));
     info->addWidget(eFileName);
     info->addWidget(new QLabel(QStringLiteral("Заголовок теста"), gbInfo));
@@ -394,6 +397,8 @@ void TfMain::RefreshList()
         auto* item = new QTreeWidgetItem(
             lbTests, {FromCp1251(entry.Caption()), entry.FileName, FromCp1251(entry.Description())});
         item->setIcon(0, icon);
+        for (int column = 0; column < 3; ++column)
+            item->setToolTip(column, item->text(column));
     }
     m_lastShownRow = -1;
     if (wantedRow >= 0) {

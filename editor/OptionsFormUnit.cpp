@@ -124,8 +124,10 @@ TfOptions::TfOptions(QWidget* parent)
     eOldPass = named(new QLineEdit(tsPassWord), "eOldPass");
     eNewPass = named(new QLineEdit(tsPassWord), "eNewPass");
     eNewPassR = named(new QLineEdit(tsPassWord), "eNewPassR");
-    for (QLineEdit* box : {eOldPass, eNewPass, eNewPassR})
+    for (QLineEdit* box : {eOldPass, eNewPass, eNewPassR}) {
         box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    }
     setBoxEnabled(eNewPass, false);
     setBoxEnabled(eNewPassR, false);
     auto* pass = new QGridLayout(tsPassWord);
@@ -162,8 +164,8 @@ TfOptions::TfOptions(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    resize(491, 326);
-    setMinimumSize(491, 326);
+    // The design size, or more where the captions need it (fonts differ from the old platform's).
+    setFixedSize(sizeHint().expandedTo(QSize(491, 326)));
 
     connect(rbIndividSettings, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -331,6 +333,7 @@ bool TfOptions::SetPasswordAndRegister(const QString& editorPath, const QString&
     enableNewPassword();
     btnCancel->setEnabled(false);
     move(ScreenRect().center() - QPoint(width() / 2, height() / 2));
+    eNewPass->setFocus();
     exec();
     if (!m_stored)
         return false;

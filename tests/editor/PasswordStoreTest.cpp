@@ -77,7 +77,8 @@ TEST_F(PasswordStoreTest, TeachersMayChangeItAndExamineesNeither)
     const QByteArray written = ReadFileBytes(file);
     EXPECT_FALSE(written.contains(m_before));
     // The file written by the teacher keeps the group and stays readable to every teacher and the editor.
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(stat(QFile::encodeName(file).constData(), &info), 0);
     EXPECT_EQ(info.st_gid, m_gid);
     EXPECT_EQ(info.st_mode & 0777, 0664u);

@@ -330,6 +330,12 @@ void TfMain::showEvent(QShowEvent* event)
                        }));
 }
 
+void TfMain::leaveEvent(QEvent* event)
+{
+    QMainWindow::leaveEvent(event);
+    StatusPanel0->setText(kF1Hint);
+}
+
 void TfMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

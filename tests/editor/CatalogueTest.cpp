@@ -537,6 +537,9 @@ TEST_F(CatalogueTest, ToggleBarsAndTheHintsOfTheStatusBar)
     const QString before = panel->text();
     QCoreApplication::sendEvent(m_window->findChild<QWidget*>(QStringLiteral("btnMerge")), &enter);
     EXPECT_EQ(panel->text(), before) << "the merge button gives no hint";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_window.get(), &leave);
+    EXPECT_EQ(panel->text(), QStringLiteral("Для справки жмите F1"));
 }
 
 TEST_F(CatalogueTest, PlacementIsWrittenOnCloseAndReadOnShow)

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -63,29 +66,13 @@ QStringList ComputerFacts()
     return facts;
 }
 
-TBannerView::TBannerView(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+void PaintBanner(QPainter& p, const QSize& size, int step)
 {
-    setObjectName(QStringLiteral("Banner"));
-    setFixedSize(360, 110);
-    m_timer->setInterval(40);
-    connect(m_timer, &QTimer::timeout, this, &TBannerView::Step);
-    m_timer->start();
-}
-
-void TBannerView::Step()
-{
-    m_angle = (m_angle + 3) % 360;
-    update();
-}
-
-void TBannerView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, height());
+    QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(0x0B, 0x16, 0x3A));
     sky.setColorAt(1, QColor(0x1E, 0x3C, 0x78));
-    p.fillRect(rect(), sky);
+    p.fillRect(QRect(QPoint(0, 0), size), sky);
 
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setBold(true);
@@ -93,20 +80,84 @@ void TBannerView::paintEvent(QPaintEvent*)
     QPainterPath word;
     word.addText(0, 0, font, QStringLiteral("ВЕЛМ"));
     const QRectF box = word.boundingRect();
-    // A swing about the vertical axis, to 50 degrees either side: the word narrows with the cosine and its
-    // depth shows on the side that turns away.
-    const double radians = 50.0 * std::sin(m_angle * std::numbers::pi / 180.0) * std::numbers::pi / 180.0;
-    const double scale = std::cos(radians);
-    const double depth = 8.0 * std::sin(radians);
-    p.translate(width() / 2.0, height() / 2.0);
+    // A swing to 50 degrees either side about the vertical axis, in perspective; the layers behind the face
+    // give it depth.
+    const double angle = 50.0 * std::sin(step * 3 * std::numbers::pi / 180.0);
     for (int layer = 8; layer >= 0; --layer) {
         QTransform t;
-        t.translate(depth * layer / 8.0, layer * 0.6);
-        t.scale(scale, 1.0);
+        t.translate(size.width() / 2.0, size.height() / 2.0);
+        t.rotate(angle, Qt::YAxis);
+        t.translate(layer * 0.8, layer * 0.6);
         t.translate(-box.center().x(), -box.center().y());
         const QColor side = QColor(0xC8, 0x8A, 0x10).darker(100 + layer * 12);
         p.fillPath(t.map(word), layer == 0 ? QColor(0xFF, 0xC8, 0x3C) : side);
     }
+}
+
+namespace {
+
+template <class Base>
+class Banner : public Base
+{
+public:
+    explicit Banner(QWidget* parent) : Base(parent), m_timer(new QTimer(this))
+    {
+        this->setObjectName(QStringLiteral("Banner"));
+        this->setFixedSize(360, 110);
+        m_timer->setInterval(40);
+        QObject::connect(m_timer, &QTimer::timeout, this, [this] {
+            ++m_step;
+            this->update();
+        });
+        m_timer->start();
+    }
+
+protected:
+    void paint()
+    {
+        QPainter p(this);
+        PaintBanner(p, this->size(), m_step);
+    }
+
+    QTimer* m_timer;
+    int m_step = 0;
+};
+
+class PaintedBanner : public Banner<QWidget>
+{
+public:
+    using Banner::Banner;
+
+protected:
+    void paintEvent(QPaintEvent*) override { paint(); }
+};
+
+class OpenGLBanner : public Banner<QOpenGLWidget>
+{
+public:
+    using Banner::Banner;
+
+protected:
+    void paintGL() override { paint(); }
+};
+
+} // namespace
+
+bool BannerUsesOpenGL()
+{
+    // The offscreen platform of the tests and a display without OpenGL take the painted banner.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return false;
+    QOpenGLContext context;
+    return context.create();
+}
+
+QWidget* MakeBanner(QWidget* parent)
+{
+    if (BannerUsesOpenGL())
+        return new OpenGLBanner(parent);
+    return new PaintedBanner(parent);
 }
 
 TfAbout::TfAbout(QWidget* parent) : QDialog(parent)
@@ -114,7 +165,7 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("fAbout"));
     setWindowTitle(QStringLiteral("О программе"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new TBannerView(this), 0, Qt::AlignHCenter);
+    layout->addWidget(MakeBanner(this), 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("ВЕЛМ — программа настройки и создания тестов"), this);
     QFont bold = title->font();
     bold.setBold(true);

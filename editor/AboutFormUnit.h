@@ -3,28 +3,22 @@
 #include <QDialog>
 #include <QStringList>
 
-class QTimer;
+class QPainter;
 
 namespace editor {
 
 // The facts about the computer that the About window shows, read from the system.
 QStringList ComputerFacts();
 
-// The turning banner of the About window, painted (a plain fallback of a three-dimensional banner).
-class TBannerView : public QWidget
-{
-public:
-    explicit TBannerView(QWidget* parent = nullptr);
-    void Step();
-    int Angle() const { return m_angle; }
+// One picture of the turning banner: the word swung about its vertical axis in perspective.
+void PaintBanner(QPainter& painter, const QSize& size, int step);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+// The banner drawn through OpenGL where the display offers it, else painted in the plain way; object name
+// "Banner", 360 x 110.
+QWidget* MakeBanner(QWidget* parent);
 
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
+// Whether MakeBanner takes the OpenGL road on this display.
+bool BannerUsesOpenGL();
 
 // The About window: the banner and the facts about the computer. Restores the normal cursor once shown.
 class TfAbout : public QDialog

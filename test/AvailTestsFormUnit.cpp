@@ -9,7 +9,6 @@
 #include "WaitPanel.h"
 #include "WindowKeys.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>

@@ -1,6 +1,7 @@
 // The catalogue window over a real catalogue folder: listing, the information box, installing, loading,
 // adding, saving a copy, deleting, new tests and edits through a stand-in test editor.
 
+#include "AboutFormUnit.h"
 #include "Container.h"
 #include "FileDialog.h"
 #include "HelpWindow.h"
@@ -591,6 +592,32 @@ TEST_F(CatalogueTest, EscInTheRealCloseQuestionKeepsTheWindow)
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     MessageScript::begin();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, AboutShowsTheComputerAndGivesTheCursorBack)
+{
+    open();
+    bool seen = false;
+    m_driver.add([&seen] {
+        auto* about = qobject_cast<editor::TfAbout*>(QApplication::activeModalWidget());
+        if (!about)
+            return false;
+        seen = true;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass goes once the window is shown";
+        const QString facts = about->findChild<QLabel*>(QStringLiteral("lbFacts"))->text();
+        EXPECT_TRUE(facts.contains(QStringLiteral("Пользователь: ")));
+        EXPECT_TRUE(facts.contains(QStringLiteral(" МБ"))) << facts.toStdString();
+        EXPECT_NE(about->findChild<QWidget*>(QStringLiteral("Banner")), nullptr);
+        about->accept();
+        return true;
+    });
+    QTest::keyClick(list(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "FileTypeRegistration.h"
 #include "HelpWindow.h"
 #include "IniFile.h"
+#include "InstallSettings.h"
 #include "MessageBox.h"
 #include "OptionsFormUnit.h"
 #include "OptionsRules.h"
@@ -238,6 +239,25 @@ TEST_F(PasswordChange, EmptyNewPasswordAsksAndNoKeepsTheOld)
     EXPECT_TRUE(IsOpenAccess(ReadAccessPassword()));
 }
 
+// A teacher without the right to write the store: told which file, and the old password stays.
+TEST_F(PasswordChange, AStoreThatCannotBeWrittenIsToldByItsFileAndKeepsTheOld)
+{
+    const AnsiString before = GlobalOptions.Password;
+    // A file where the store's folder should be cannot be written even by root.
+    const QString blocked = outside(QStringLiteral("blocked"));
+    WriteFileBytes(blocked, "not a folder");
+    qputenv(Install::MachineSettingsEnv, blocked.toLocal8Bit());
+    const bool ok = change("старый", "новый", "новый");
+    qputenv(Install::MachineSettingsEnv, m_system.path().toLocal8Bit());
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().at(0).contains(blocked + QStringLiteral("/SoftZaxo/Qorvent.conf")))
+        << messages().at(0).toStdString();
+    EXPECT_TRUE(messages().at(0).endsWith(QStringLiteral("Старый пароль все еще в силе.")));
+    EXPECT_EQ(GlobalOptions.Password, before);
+    EXPECT_TRUE(CheckAccessPassword(Cp("старый"), ReadAccessPassword()));
+}
+
 TEST_F(PasswordChange, AWrongOldPasswordLeavesTheNewFieldsOff)
 {
     TfOptions dialog;
@@ -300,6 +320,27 @@ TEST_F(SetPassMode, EscWithDifferentPasswordsStaysThenEmptyOpensAccess)
     EXPECT_EQ(messages().at(1), QStringLiteral("Ошибка подтверждения пароля. Попробуйте еще!"));
     EXPECT_TRUE(IsOpenAccess(ReadAccessPassword()));
     EXPECT_EQ(GlobalOptions.Password, ReadAccessPassword());
+}
+
+// Without the right to write the store the dialog could never be left: it tells why and ends unregistered.
+TEST_F(SetPassMode, AStoreThatCannotBeWrittenEndsWithoutRegistering)
+{
+    const QString blocked = outside(QStringLiteral("blocked"));
+    WriteFileBytes(blocked, "not a folder");
+    qputenv(Install::MachineSettingsEnv, blocked.toLocal8Bit());
+    TfOptions dialog;
+    m_driver.add([&] {
+        if (!modal<TfOptions>())
+            return false;
+        QTest::keyClick(child<QLineEdit>(dialog, "eNewPass"), Qt::Key_Return);
+        return true;
+    });
+    EXPECT_FALSE(dialog.SetPasswordAndRegister(QStringLiteral("/opt/velm/Editor"), dataFolder()));
+    qputenv(Install::MachineSettingsEnv, m_system.path().toLocal8Bit());
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages().at(1).contains(blocked + QStringLiteral("/SoftZaxo/Qorvent.conf")));
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("/applications/velm-editor.desktop")));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(SetPassMode, RegistersTheFileTypeForTheDesktop)

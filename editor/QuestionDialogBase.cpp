@@ -3,7 +3,7 @@
 #include "AnswersFrameUnit.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
-#include "OwnWindowKeys.h"
+#include "WindowKeys.h"
 #include "PictureLoader.h"
 #include "QuestionRules.h"
 
@@ -260,7 +260,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key); });
+    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key); });
 }
 
 QWidget* TQuestionDialogBase::pictureArea()

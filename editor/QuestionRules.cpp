@@ -60,16 +60,6 @@ TAnswers AnswersFromRows(const QList<TRowEntry>& rows)
     return answers;
 }
 
-QString TimeLimitText(int seconds)
-{
-    QString text;
-    if (seconds / 60 > 0)
-        text = QString::number(seconds / 60) + QStringLiteral(" мин.");
-    if (seconds % 60 > 0)
-        text += QString::number(seconds % 60) + QStringLiteral(" сек.");
-    return text;
-}
-
 std::optional<QRect> FitPicture(QSize picture, QSize frame)
 {
     const double pw = picture.width();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptionsRules.h" // TimeLimitText: the question windows show time limits as the options do
+
 #include "TestModel.h"
 
 #include <QList>
@@ -32,9 +34,6 @@ AnsiString QuestionFromText(const QString& questionText);
 
 // The filled rows as answers, in order: text with collapsed blanks, value as it is.
 TAnswers AnswersFromRows(const QList<TRowEntry>& rows);
-
-// "2 мин.5 сек.", "2 мин.", "45 сек."; empty for 0.
-QString TimeLimitText(int seconds);
 
 // Where the picture stands in its frame, stretched: the longer side relative to the frame is 30 pixels
 // shorter than the frame and centred. Nothing for a picture without width or height.

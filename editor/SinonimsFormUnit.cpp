@@ -2,7 +2,7 @@
 
 #include "Cp1251Validator.h"
 #include "HelpWindow.h"
-#include "OwnWindowKeys.h"
+#include "WindowKeys.h"
 #include "QuestionRules.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ TfSinonims::TfSinonims(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfSinonims::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfSinonims::btnHelpClick);
 
-    HandleOwnWindowKeys(this, [this](const QKeyEvent& key) {
+    HandleWindowKeys(this, [this](const QKeyEvent& key) {
         switch (key.key()) {
         case Qt::Key_Escape:
             btnCancelClick();

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,7 @@ struct ScriptState
     std::deque<std::function<QString(const FileDialogScript::Asked&)>> answers;
     std::deque<QString> selectedFilters;
     QList<FileDialogScript::Asked> asked;
+    QString presetName; // of the save dialog being asked
 };
 
 ScriptState& script()
@@ -31,8 +33,10 @@ QString scripted(FileDialogScript::Kind kind, QWidget* owner, const QString& tit
                  const QString& startFolder, QString* selectedFilter)
 {
     ScriptState& state = script();
-    FileDialogScript::Asked asked{
-        kind, owner, title, filter, startFolder, selectedFilter ? *selectedFilter : QString(), QString()};
+    FileDialogScript::Asked asked{kind,        owner,
+                                  title,       filter,
+                                  startFolder, selectedFilter ? *selectedFilter : QString(),
+                                  QString(),   std::exchange(state.presetName, QString())};
     if (!state.answers.empty()) {
         auto hook = std::move(state.answers.front());
         state.answers.pop_front();
@@ -111,9 +115,17 @@ QString AskOpenFileName(QWidget* owner, const QString& title, const QString& fil
 QString AskSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
                         const QString& defaultSuffix, QString* selectedFilter)
 {
+    return AskSaveFileNameFor(owner, title, filter, startFolder, QString(), defaultSuffix, selectedFilter);
+}
+
+QString AskSaveFileNameFor(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
+                           const QString& fileName, const QString& defaultSuffix, QString* selectedFilter)
+{
     const QString start = DialogStartFolder(startFolder);
-    if (script().active)
+    if (script().active) {
+        script().presetName = fileName;
         return scripted(FileDialogScript::Kind::Save, owner, title, filter, start, selectedFilter);
+    }
     QFileDialog dialog(owner, title, start);
     prepare(dialog, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -131,6 +143,8 @@ QString AskSaveFileName(QWidget* owner, const QString& title, const QString& fil
         dialog.selectNameFilter(*selectedFilter);
         dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
     }
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
     const QString path = run(dialog);
     if (!path.isEmpty() && selectedFilter)
         *selectedFilter = dialog.selectedNameFilter();

@@ -18,6 +18,11 @@ QString AskOpenFileName(QWidget* owner, const QString& title, const QString& fil
 QString AskSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
                         const QString& defaultSuffix = {}, QString* selectedFilter = nullptr);
 
+// As AskSaveFileName, with the file name box preset to fileName.
+QString AskSaveFileNameFor(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
+                           const QString& fileName, const QString& defaultSuffix = {},
+                           QString* selectedFilter = nullptr);
+
 // A picture to open, with a preview of the highlighted file drawn by the suite's picture loader.
 QString AskPictureFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder);
 
@@ -44,7 +49,8 @@ struct Asked
     QString filter;
     QString startFolder; // as the dialog would start, after DialogStartFolder
     QString selectedFilter;
-    QString answer; // empty: cancelled
+    QString answer;     // empty: cancelled
+    QString presetName; // the file name a save dialog was preset to
 };
 
 void begin();

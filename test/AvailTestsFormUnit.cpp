@@ -1,21 +1,19 @@
 #include "AvailTestsFormUnit.h"
 
+#include "Catalogue.h"
 #include "Container.h"
 #include "Folders.h"
 #include "MessageBox.h"
-#include "SharedZip.h"
 #include "TestPictures.h"
 #include "TextUtils.h"
 #include "VelmApplication.h"
+#include "WaitPanel.h"
 #include "WindowKeys.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,9 +21,7 @@ TfAvailTests::TfAvailTests(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       lbTests(new QListWidget(this)), mmDescription(new QPlainTextEdit(this)),
       btnClose(new QPushButton(QStringLiteral("Выбрать тест"), this)),
-      SpeedButton1(new QPushButton(QStringLiteral("Отмена"), this)), pnlWaitPlease(new QFrame(this)),
-      lblInfo(new QLabel(pnlWaitPlease)), aniFilesGogogo(new TFileCopyAnimation(pnlWaitPlease)),
-      Progresser(new QProgressBar(pnlWaitPlease))
+      SpeedButton1(new QPushButton(QStringLiteral("Отмена"), this)), pnlWaitPlease(new TWaitPanel(this))
 {
     setObjectName(QStringLiteral("fAvailTests"));
     setWindowTitle(QStringLiteral("Доступные тесты"));
@@ -48,20 +44,6 @@ TfAvailTests::TfAvailTests(QWidget* parent)
         button->setAutoDefault(false);
         button->setMinimumWidth(120);
     }
-
-    pnlWaitPlease->setObjectName(QStringLiteral("pnlWaitPlease"));
-    static_cast<QFrame*>(pnlWaitPlease)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    pnlWaitPlease->setAutoFillBackground(true);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setAlignment(Qt::AlignCenter);
-    Progresser->setObjectName(QStringLiteral("Progresser"));
-    Progresser->setRange(0, 100);
-    auto* wait = new QVBoxLayout(pnlWaitPlease);
-    wait->addWidget(lblInfo);
-    wait->addWidget(aniFilesGogogo, 0, Qt::AlignHCenter);
-    wait->addWidget(Progresser);
-    pnlWaitPlease->setFixedSize(320, 150);
-    pnlWaitPlease->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -91,34 +73,19 @@ TfAvailTests::TfAvailTests(QWidget* parent)
                          return key.key() == Qt::Key_Escape; // Esc has no meaning here
                      }));
 
-    // Loading shows its progress; each report lets pending events be processed.
-    if (TSharedZip* zip = SharedZip()) {
-        ConnectGuarded(zip, &TSharedZip::TotalProgress, this, [this](int percent) {
-            if (!pnlWaitPlease->isVisible())
-                return;
-            Progresser->setValue(percent);
-            QApplication::processEvents();
-        });
-    }
     buildList();
 }
 
 void TfAvailTests::buildList()
 {
-    const QString folder = ProgramFolder() + QStringLiteral("Tests/");
+    const QString folder = CatalogueFolderPath();
     lbTests->clear();
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     const QPixmap icon = TestIcon();
-    for (const QString& name : names) {
-        AnsiString caption;
-        AnsiString description;
-        // Anything that is not a readable container is left out rather than breaking the list.
-        if (!ReadContainerHeader(folder + name, caption, description))
-            continue;
-        m_paths.append(folder + name);
-        m_descriptions.append(description);
+    // Anything that is not a readable container is left out rather than breaking the list.
+    for (const TCatalogueEntry& entry : ListCatalogue(folder)) {
+        const AnsiString caption = entry.Caption();
+        m_paths.append(folder + entry.FileName);
+        m_descriptions.append(entry.Description());
         auto* item = new QListWidgetItem(QIcon(icon), FromCp1251(caption), lbTests);
         item->setToolTip(FromCp1251(caption));
     }
@@ -137,7 +104,7 @@ int TfAvailTests::TestCount() const
 void TfAvailTests::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    pnlWaitPlease->move((width() - pnlWaitPlease->width()) / 2, (height() - pnlWaitPlease->height()) / 2);
+    pnlWaitPlease->Centre();
     lbTests->setFocus();
     lbTestsClick();
 }
@@ -186,18 +153,10 @@ void TfAvailTests::setWaiting(bool waiting)
     lbTests->setEnabled(!waiting);
     btnClose->setEnabled(!waiting);
     SpeedButton1->setEnabled(!waiting);
-    if (waiting) {
-        Progresser->setValue(0);
-        lblInfo->setText(QStringLiteral("Подождите, загружается тест..."));
-        pnlWaitPlease->move((width() - pnlWaitPlease->width()) / 2, (height() - pnlWaitPlease->height()) / 2);
-        pnlWaitPlease->raise();
-        pnlWaitPlease->show();
-        aniFilesGogogo->Start();
-        QApplication::processEvents();
-    } else {
-        aniFilesGogogo->Stop();
-        pnlWaitPlease->hide();
-    }
+    if (waiting)
+        pnlWaitPlease->ShowWithText(QStringLiteral("Подождите, загружается тест..."));
+    else
+        pnlWaitPlease->HideAway();
 }
 
 void TfAvailTests::SpeedButton1Click()

@@ -5,12 +5,10 @@
 #include <QDialog>
 #include <QStringList>
 
-class QLabel;
 class QListWidget;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
-class TFileCopyAnimation;
+class TWaitPanel;
 
 // The selection window: the installed tests by caption, the description of the highlighted one, and the
 // loading of the chosen test with a wait panel.
@@ -46,10 +44,7 @@ private:
     QPlainTextEdit* mmDescription;
     QPushButton* btnClose;
     QPushButton* SpeedButton1;
-    QWidget* pnlWaitPlease;
-    QLabel* lblInfo;
-    TFileCopyAnimation* aniFilesGogogo;
-    QProgressBar* Progresser;
+    TWaitPanel* pnlWaitPlease;
 
     QStringList m_paths;
     QList<AnsiString> m_descriptions;

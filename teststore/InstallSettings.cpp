@@ -19,6 +19,7 @@ struct Values
     QString testSupport;
     QString editorSupport;
     bool hiddenCues = true;
+    QString teacherGroup;
 };
 
 std::optional<Values>& cache()
@@ -41,6 +42,7 @@ const Values& values()
     v.testSupport = FromCp1251(ini.readString(section, "TestSupportAddress", "velm-test@example.org"));
     v.editorSupport = FromCp1251(ini.readString(section, "EditorSupportAddress", "velm-editor@example.org"));
     v.hiddenCues = ini.readBool(section, "HiddenCues", true);
+    v.teacherGroup = FromCp1251(ini.readString(section, "TeacherGroup", ""));
     // An empty value would open every container or the editor to anyone: keep the built-in one.
     if (v.archivePassword.isEmpty())
         v.archivePassword = kArchivePassword;
@@ -75,6 +77,11 @@ QString TestSupportAddress()
 QString EditorSupportAddress()
 {
     return values().editorSupport;
+}
+
+QString TeacherGroup()
+{
+    return values().teacherGroup;
 }
 
 bool HiddenCues()

@@ -25,6 +25,8 @@ AnsiString OpenAccessWord();
 QString TestSupportAddress();
 QString EditorSupportAddress();
 bool HiddenCues();
+// The system group of the teachers who may change the editor's access password; empty: root alone.
+QString TeacherGroup();
 
 // Forgets the values read, so the next call reads the file again (tests, a changed installation).
 void Reload();

@@ -12,10 +12,12 @@
 //  AccessPassword.h  the editor's access password in the machine-wide store
 //  SharedZip.h       the program's one ZIP archive component
 //  Container.h       the test container (.tst): packing, unpacking, headers, the working folder
+//  Catalogue.h       the containers of the catalogue folder with their headers
 //  TestStore.h       the store's start-up and shut-down
 //  QuestionImport.h  questions in from GIFT, Aiken and Moodle XML, out to Moodle XML and GIFT
 
 #include "AccessPassword.h"
+#include "Catalogue.h"
 #include "Container.h"
 #include "InstallSettings.h"
 #include "Judging.h"

@@ -5,10 +5,10 @@
 
 class QTimer;
 
-// The 48 x 48 icon of a test in the selection window.
+// The 48 x 48 icon of a test in both programs' lists of tests.
 QPixmap TestIcon();
 
-// The small animation of sheets flying from one folder to another, shown while a test is unpacked.
+// The small animation of sheets flying from one folder to another, shown while a container is read or written.
 class TFileCopyAnimation : public QWidget
 {
 public:

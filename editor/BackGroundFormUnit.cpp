@@ -1,0 +1,72 @@
+#include "BackGroundFormUnit.h"
+
+#include "InitPassFormUnit.h"
+#include "LogoAnimation.h"
+#include "MainFormUnit.h"
+#include "ScreenGeometry.h"
+#include "VelmApplication.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace editor {
+
+TfBackGround::TfBackGround(TCommandLineOptions* commandLine, TEditorViews views, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      lbTitle(new QLabel(QStringLiteral("ВЕЛМ · Настройка тестов"), this)), anLogo(new TLogoAnimation(this)),
+      m_commandLine(commandLine), m_views(std::move(views))
+{
+    setObjectName(QStringLiteral("fBackGround"));
+    setWindowTitle(QStringLiteral("Это задний фон"));
+    // The program's title reaches the task bar here: as the application's display name, Qt would append it
+    // to every window title.
+    setWindowIconText(QStringLiteral("Настройка тестов"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    QFont title(QStringLiteral("DejaVu Serif"));
+    title.setStyleHint(QFont::Serif);
+    title.setItalic(true);
+    title.setPixelSize(27);
+    lbTitle->setFont(title);
+    QPalette white = lbTitle->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lbTitle->setPalette(white);
+    lbTitle->adjustSize();
+}
+
+void TfBackGround::showEvent(QShowEvent* event)
+{
+    setGeometry(ScreenRect());
+    QWidget::showEvent(event);
+    lbTitle->move(width() - lbTitle->width() - 24, 16);
+    anLogo->move(8, height() - anLogo->height() - 8);
+    if (m_started)
+        return;
+    m_started = true;
+    QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
+}
+
+void TfBackGround::FormShow()
+{
+    anLogo->Start();
+    QApplication::processEvents();
+    {
+        TfPassDialog gate(this);
+        m_granted = gate.CheckAccess();
+    }
+    if (m_granted) {
+        TfMain catalogue(m_commandLine, m_views, this);
+        catalogue.setWindowFlag(Qt::Window);
+        catalogue.ShowModal();
+    }
+    anLogo->Stop();
+    close();
+    emit Finished();
+}
+
+} // namespace editor

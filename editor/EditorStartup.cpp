@@ -1,0 +1,75 @@
+#include "EditorStartup.h"
+
+#include "AccessPassword.h"
+#include "BackGroundFormUnit.h"
+#include "CommandLineOptions.h"
+#include "ExeptionFormUnit.h"
+#include "FileTypeRegistration.h"
+#include "InitPassFormUnit.h"
+#include "InstallSettings.h"
+#include "MessageBox.h"
+#include "Options.h"
+#include "OptionsFormUnit.h"
+#include "PasswordStoreRights.h"
+#include "VelmApplication.h"
+
+#include <QEventLoop>
+
+#include <unistd.h>
+
+namespace editor {
+
+namespace {
+
+int setPassword()
+{
+    GlobalOptions.Password = ReadAccessPassword();
+    if (!GlobalOptions.Password.isEmpty() && !IsOpenAccess(GlobalOptions.Password)) {
+        TfPassDialog gate;
+        if (!gate.CheckAccess())
+            return 0;
+    }
+    TfOptions options;
+    const bool stored =
+        options.SetPasswordAndRegister(QCoreApplication::applicationFilePath(), RegistrationDataFolder());
+    // The installation runs this step as root: the store then goes to the teachers the installation names.
+    if (stored && geteuid() == 0)
+        GrantAccessPasswordStore(Install::TeacherGroup());
+    return 0;
+}
+
+} // namespace
+
+int RunEditor(const QStringList& arguments, const TEditorViews& views)
+{
+    TCommandLineOptions commandLine = TCommandLineOptions::Parse(arguments);
+    auto* app = dynamic_cast<TVelmApplication*>(QCoreApplication::instance());
+    if (commandLine.SetPass) {
+        if (app)
+            app->SetExceptionHandler([](const QString& message) { ApplicationEventsException(nullptr, message); });
+        int code = 0;
+        TVelmApplication::RunGuarded([&code] { code = setPassword(); });
+        if (app)
+            app->SetExceptionHandler({});
+        return code;
+    }
+    GlobalOptions.Password = ReadAccessPassword();
+    if (GlobalOptions.Password.isEmpty()) {
+        ShowMessageBox(nullptr, QStringLiteral("Программа установлена некорректно! Переустановите ее!"),
+                       QStringLiteral("Вах!"), MsgIcon::Error, MsgOk);
+        return 0;
+    }
+    TfBackGround background(&commandLine, views);
+    if (app)
+        app->SetExceptionHandler(
+            [&background](const QString& message) { ApplicationEventsException(&background, message); });
+    QEventLoop loop;
+    QObject::connect(&background, &TfBackGround::Finished, &loop, &QEventLoop::quit);
+    background.showFullScreen();
+    loop.exec();
+    if (app)
+        app->SetExceptionHandler({});
+    return 0;
+}
+
+} // namespace editor

@@ -1,0 +1,846 @@
+#include "MainFormUnit.h"
+
+#include "AboutFormUnit.h"
+#include "Catalogue.h"
+#include "Container.h"
+#include "ContainerFiles.h"
+#include "EditorPictures.h"
+#include "FileDialog.h"
+#include "Folders.h"
+#include "HelpWindow.h"
+#include "LocaleText.h"
+#include "MessageBox.h"
+#include "NewTestCaptionForm.h"
+#include "OptionsFormUnit.h"
+#include "ScreenGeometry.h"
+#include "SharedZip.h"
+#include "TestPictures.h"
+#include "TextUtils.h"
+#include "VelmApplication.h"
+#include "VelmError.h"
+#include "WaitPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace editor {
+
+namespace {
+
+const char* const kHintProperty = "velmHint";
+const QString kF1Hint = QStringLiteral("Для справки жмите F1");
+const QString kFilter = QStringLiteral("Файл теста (*.tst)");
+constexpr int kDesignWidth = 638;
+constexpr int kDesignHeight = 403;
+
+QList<AnsiString> linesOf(const QPlainTextEdit* memo)
+{
+    QList<AnsiString> lines;
+    for (const QString& line : memo->toPlainText().split(u'\n'))
+        lines.append(ToCp1251(line));
+    return lines;
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+TfMain::TfMain(TCommandLineOptions* commandLine, TEditorViews views, QWidget* parent)
+    : QMainWindow(parent), CommandLine(commandLine), m_views(std::move(views))
+{
+    setObjectName(QStringLiteral("fMain"));
+    setWindowTitle(QStringLiteral("Настройки программы тестирования"));
+    setMinimumSize(kDesignWidth, 400);
+    resize(kDesignWidth, kDesignHeight);
+    buildActions();
+    buildWindow();
+    buildMenus();
+    // FormCreate: the wait panel follows the archive component's progress.
+    pnlWaitPlease = new TWaitPanel(this);
+}
+
+QAction* TfMain::makeAction(const char* name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
+                            void (TfMain::*handler)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(hint);
+    action->setProperty(kHintProperty, hint);
+    connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    addAction(action);
+    return action;
+}
+
+void TfMain::buildActions()
+{
+    actNewTest = makeAction("actNewTest", QStringLiteral("Со&здать новый тест"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                            QStringLiteral("Создание нового теста"), &TfMain::actNewTestExecute);
+    actSaveAs = makeAction("actSaveAs", QStringLiteral("Со&хранить тест как ..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+                           QStringLiteral("Сохранить файл теста в указанной директории"), &TfMain::actSaveAsExecute);
+    actEditTest = makeAction("actEditTest", QStringLiteral("Реда&ктировать тест"), QKeySequence(Qt::Key_F4),
+                             QStringLiteral("Изменение содержимого теста"), &TfMain::actEditTestExecute);
+    actAddTest =
+        makeAction("actAddTest", QStringLiteral("До&бавить тест, созданный ранее"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                   QStringLiteral("Добавить в систему новый тест (созданный ранее)"), &TfMain::actAddTestExecute);
+    actDelTest = makeAction("actDelTest", QStringLiteral("Уда&лить тест"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                            QStringLiteral("Удаление существующего теста"), &TfMain::actDelTestExecute);
+    actOptions =
+        makeAction("actOptions", QStringLiteral("Па&раметры"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F11),
+                   QStringLiteral("Открытие диалога с настройками"), &TfMain::actOptionsExecute);
+    actHelp = makeAction("actHelp", QStringLiteral("Вы&зов справки"), QKeySequence(Qt::Key_F1),
+                         QStringLiteral("Вызов справки для получения ответа на интересующие вопросы"),
+                         &TfMain::actHelpExecute);
+    actExit = makeAction("actExit", QStringLiteral("В&ыход"), QKeySequence(Qt::Key_Escape),
+                         QStringLiteral("Закрытие программы"), &TfMain::actExitExecute);
+    actViewStat = makeAction("actViewStat", QStringLiteral("Статистика"), QKeySequence(Qt::Key_F3),
+                             QStringLiteral("Просмотр статистики тестов"), &TfMain::actViewStatExecute);
+    actUnzipTest = makeAction("actUnzipTest", QStringLiteral("Загрузка теста"), QKeySequence(),
+                              QStringLiteral("Распаковка архива"), &TfMain::actUnzipTestExecute);
+    actRunTest = makeAction("actRunTest", QStringLiteral("Запуск программы тестирования"), QKeySequence(Qt::Key_F9),
+                            QStringLiteral("Запуск программы тестирования"), &TfMain::actRunTestExecute);
+    actMerge = makeAction("actMerge", QStringLiteral("Слияние тестов"), QKeySequence(Qt::Key_F12),
+                          QStringLiteral("Слияние нескольких тестов в один новый тест "), &TfMain::actMergeExecute);
+    N_ToolBarOnOff = makeAction("N_ToolBarOnOff", QStringLiteral("Па&нель инструментов"), QKeySequence(), QString(),
+                                &TfMain::N_ToolBarOnOffClick);
+    N_StatusOnOff = makeAction("N_StatusOnOff", QStringLiteral("С&трока состояния"), QKeySequence(), QString(),
+                               &TfMain::N_StatusOnOffClick);
+    N_About = makeAction("N_About", QStringLiteral("О п&рограмме..."), QKeySequence(Qt::CTRL | Qt::Key_F1), QString(),
+                         &TfMain::N_AboutClick);
+    for (QAction* toggle : {N_ToolBarOnOff, N_StatusOnOff}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+}
+
+void TfMain::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Ф&айл"));
+    file->addActions({actNewTest, actEditTest, actMerge});
+    file->addSeparator();
+    file->addActions({actAddTest, actSaveAs, actDelTest});
+    file->addSeparator();
+    file->addAction(actExit);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("В&ид"));
+    view->addActions({N_ToolBarOnOff, N_StatusOnOff});
+    view->addSeparator();
+    view->addAction(actViewStat);
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("На&стройка"));
+    settings->addActions({actOptions, actRunTest});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->addAction(actHelp);
+    help->addSeparator();
+    help->addAction(N_About);
+
+    popTests = new QMenu(this);
+    popTests->setObjectName(QStringLiteral("popTests"));
+    popTests->addActions({actEditTest, actNewTest, actMerge});
+    popTests->setDefaultAction(actEditTest);
+    popTests->addSeparator();
+    popTests->addActions({actAddTest, actSaveAs, actDelTest});
+}
+
+void TfMain::buildWindow()
+{
+    ToolBar = addToolBar(QStringLiteral("ToolBar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(32, 32));
+    ToolBar->setMovable(false);
+    ToolBar->toggleViewAction()->setVisible(false);
+    const struct
+    {
+        QAction* action;
+        const char* icon;
+    } buttons[] = {{actNewTest, "new"},     {actEditTest, "edit"},       {actMerge, "merge"},    {nullptr, nullptr},
+                   {actAddTest, "add"},     {actSaveAs, "saveas"},       {actDelTest, "delete"}, {nullptr, nullptr},
+                   {actOptions, "options"}, {actViewStat, "statistics"}, {nullptr, nullptr},     {actRunTest, "run"},
+                   {nullptr, nullptr},      {actHelp, "help"},           {nullptr, nullptr},     {actExit, "exit"}};
+    for (const auto& b : buttons) {
+        if (!b.action) {
+            ToolBar->addSeparator();
+            continue;
+        }
+        b.action->setIcon(ToolIcon(QString::fromLatin1(b.icon)));
+        ToolBar->addAction(b.action);
+        QWidget* button = ToolBar->widgetForAction(b.action);
+        button->setObjectName(QStringLiteral("btn") + b.action->objectName().mid(3));
+        // The merge button puts no hint into the status bar.
+        if (b.action != actMerge)
+            setHint(button, b.action->property(kHintProperty).toString());
+    }
+    setHint(ToolBar, QStringLiteral("Панель с функциональными кнопками"));
+
+    lbTests = new QTreeWidget(this);
+    lbTests->setObjectName(QStringLiteral("lbTests"));
+    lbTests->setColumnCount(3);
+    lbTests->setHeaderLabels(
+        {QStringLiteral("Название теста"), QStringLiteral("Файл \"контейнер\""), QStringLiteral("Комментарий")});
+    lbTests->setRootIsDecorated(false);
+    lbTests->setIconSize(QSize(48, 48));
+    lbTests->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbTests->setSortingEnabled(false);
+    lbTests->setUniformRowHeights(true);
+    lbTests->setContextMenuPolicy(Qt::CustomContextMenu);
+    lbTests->header()->setStretchLastSection(true);
+    lbTests->setColumnWidth(0, 200);
+    lbTests->setColumnWidth(1, 110);
+    lbTests->installEventFilter(this);
+    lbTests->viewport()->installEventFilter(this);
+
+    gbInfo = new QGroupBox(QStringLiteral("Информация о тесте"), this);
+    gbInfo->setObjectName(QStringLiteral("gbInfo"));
+    gbInfo->setFixedWidth(244);
+    auto* picture = new QLabel(gbInfo);
+    picture->setPixmap(TestIcon());
+    auto* note = new QLabel(QStringLiteral("Изменения, вносимые в поля, расположенные ниже будут сохранены только "
+                                           "после нажатия кнопки \"ВНЕСТИ ИЗМЕНЕНИЯ\""),
+                            gbInfo);
+    note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    note->setFont(small);
+    // A wrapped label is not given its height by the box's layout: keep all its lines.
+    note->setMinimumHeight(note->heightForWidth(244 - 24));
+    eFileName = new QLineEdit(gbInfo);
+    eFileName->setObjectName(QStringLiteral("eFileName"));
+    eCaption = new QLineEdit(gbInfo);
+    eCaption->setObjectName(QStringLiteral("eCaption"));
+    mmDescription = new QPlainTextEdit(gbInfo);
+    mmDescription->setObjectName(QStringLiteral("mmDescription"));
+    btnSaveTestInfo = new QPushButton(QStringLiteral("Внести изменения"), gbInfo);
+    btnSaveTestInfo->setObjectName(QStringLiteral("btnSaveTestInfo"));
+    btnSaveTestInfo->setAutoDefault(false);
+    setHint(eFileName, QStringLiteral("Здесь можно задать имя файла \"контейнера\" теста"));
+    setHint(eCaption, QStringLiteral("Заголовок теста,  отображаемый в окне слева"));
+    setHint(mmDescription, QStringLiteral("Дополнительная поясняющая информация"));
+    setHint(btnSaveTestInfo, QStringLiteral("Сохранение изменений, произведенных в полях сверху"));
+    auto* info = new QVBoxLayout(gbInfo);
+    info->addWidget(picture, 0, Qt::AlignHCenter);
+    info->addWidget(note);
+    info->addWidget(new QLabel(QStringLiteral("Имя файла теста"), gbInfo));
+    info->addWidget(eFileName);
+    info->addWidget(new QLabel(QStringLiteral("Заголовок теста"), gbInfo));
+    info->addWidget(eCaption);
+    info->addWidget(new QLabel(QStringLiteral("Комментарий"), gbInfo));
+    info->addWidget(mmDescription, 1);
+    info->addWidget(btnSaveTestInfo);
+
+    auto* centre = new QWidget(this);
+    auto* row = new QHBoxLayout(centre);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(lbTests, 1);
+    row->addWidget(gbInfo);
+    setCentralWidget(centre);
+
+    StatusPanel0 = new QLabel(kF1Hint, this);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(400);
+    StatusPanel1 = new QLabel(this);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setMinimumWidth(100);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(true);
+    statusBar()->addWidget(StatusPanel0);
+    statusBar()->addWidget(StatusPanel1, 1);
+    setHint(statusBar(), kF1Hint);
+    setHint(lbTests, QString());
+
+    connect(lbTests, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { lbTestsClick(); }));
+    connect(lbTests, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { actEditTestExecute(); }));
+    connect(lbTests, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popTests->popup(lbTests->viewport()->mapToGlobal(at)); });
+    connect(eFileName, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
+    connect(eCaption, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
+    connect(mmDescription, &QPlainTextEdit::textChanged, this, [this] { eFileNameChange(); });
+    connect(btnSaveTestInfo, &QPushButton::clicked, this, Guarded([this] { btnSaveTestInfoClick(); }));
+}
+
+void TfMain::setHint(QWidget* widget, const QString& hint)
+{
+    widget->setProperty(kHintProperty, hint);
+    if (!hint.isEmpty())
+        widget->setToolTip(hint);
+    widget->installEventFilter(this);
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        QObject* source = watched == lbTests->viewport() ? lbTests : watched;
+        const QVariant hint = source->property(kHintProperty);
+        if (hint.isValid())
+            StatusPanel0->setText(hint.toString());
+    } else if (watched == lbTests && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TVelmApplication::RunGuarded([this] { actEditTestExecute(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfMain::ShowModal()
+{
+    LoadPlacement();
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_loop = &loop;
+    show();
+    loop.exec();
+    m_loop = nullptr;
+}
+
+void TfMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The rest of the show asks questions in boxes: once the window is on screen.
+    QTimer::singleShot(0, this, Guarded([this] {
+                           FormShow();
+                           FormActivate();
+                           m_showDone = true;
+                       }));
+}
+
+void TfMain::leaveEvent(QEvent* event)
+{
+    QMainWindow::leaveEvent(event);
+    StatusPanel0->setText(kF1Hint);
+}
+
+void TfMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (pnlWaitPlease)
+        pnlWaitPlease->Centre();
+}
+
+void TfMain::FormShow()
+{
+    CatalogueFolder = CatalogueFolderPath();
+    QDir().mkpath(CatalogueFolder);
+    InstallContainer(CommandLine->FileName);
+    RefreshList();
+    ToolBar->setVisible(N_ToolBarOnOff->isChecked());
+    statusBar()->setVisible(N_StatusOnOff->isChecked());
+}
+
+void TfMain::FormActivate()
+{
+    if (CommandLine->Mode != TCommandLineOptions::ModeInstallAndEdit)
+        return;
+    CommandLine->Mode = TCommandLineOptions::ModeNothing;
+    actEditTestExecute();
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    if (m_loop)
+        m_loop->quit();
+}
+
+bool TfMain::FormCloseQuery()
+{
+    return ShowMessageBox(this, QStringLiteral("Выйти из программы?"), QStringLiteral("Выход"), MsgIcon::Question,
+                          MsgOk | MsgCancel) == MsgOk;
+}
+
+void TfMain::FormClose()
+{
+    TVelmApplication::RunGuarded([this] { SavePlacement(); });
+}
+
+// Listing ---------------------------------------------------------------------------------------------------
+
+void TfMain::RefreshList()
+{
+    lbTests->clear();
+    TestFileNames.clear();
+    const QString wanted = BareFileName(CommandLine->FileName);
+    int wantedRow = -1;
+    const QIcon icon(TestIcon());
+    for (const TCatalogueEntry& entry : ListCatalogue(CatalogueFolder)) {
+        // A container without comment is no test; a comment of a lone separator still is one.
+        if (entry.Comment.isEmpty())
+            continue;
+        if (!wanted.isEmpty() && entry.FileName == wanted)
+            wantedRow = int(TestFileNames.size());
+        TestFileNames.append(entry.FileName);
+        auto* item = new QTreeWidgetItem(
+            lbTests, {FromCp1251(entry.Caption()), entry.FileName, FromCp1251(entry.Description())});
+        item->setIcon(0, icon);
+        for (int column = 0; column < 3; ++column)
+            item->setToolTip(column, item->text(column));
+    }
+    m_lastShownRow = -1;
+    if (wantedRow >= 0) {
+        CommandLine->FileName.clear();
+        lbTests->setCurrentItem(lbTests->topLevelItem(wantedRow));
+    }
+    lbTestsClick();
+    setCountPanel();
+}
+
+void TfMain::setCountPanel()
+{
+    StatusPanel1->setText(QStringLiteral("Число доступных тестов - ") + QString::number(TestFileNames.size()));
+}
+
+int TfMain::selectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = lbTests->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    return lbTests->indexOfTopLevelItem(selected.first());
+}
+
+QString TfMain::selectedPath() const
+{
+    const int row = selectedRow();
+    return row < 0 ? QString() : CatalogueFolder + TestFileNames.at(row);
+}
+
+void TfMain::lbTestsClick()
+{
+    const int row = selectedRow();
+    const bool selected = row >= 0;
+    for (QAction* action : {actDelTest, actEditTest, actSaveAs, actUnzipTest})
+        action->setEnabled(selected);
+    for (QWidget* box : std::initializer_list<QWidget*>{eFileName, eCaption, mmDescription})
+        box->setEnabled(selected);
+    if (!selected) {
+        m_lastShownRow = -1;
+        m_filling = true;
+        eFileName->clear();
+        eCaption->clear();
+        mmDescription->clear();
+        m_filling = false;
+        btnSaveTestInfo->setEnabled(false);
+        return;
+    }
+    if (row == m_lastShownRow)
+        return;
+    m_lastShownRow = row;
+    AnsiString caption;
+    AnsiString description;
+    ReadContainerHeader(selectedPath(), caption, description);
+    btnSaveTestInfo->setEnabled(false);
+    m_filling = true;
+    eFileName->setText(TestFileNames.at(row));
+    eCaption->setText(FromCp1251(caption));
+    mmDescription->setPlainText(FromCp1251(description));
+    CurrentTest.Caption = caption;
+    CurrentTest.Description = description;
+    m_filling = false;
+}
+
+void TfMain::eFileNameChange()
+{
+    if (!m_filling && selectedRow() >= 0)
+        btnSaveTestInfo->setEnabled(true);
+}
+
+// Information box -------------------------------------------------------------------------------------------
+
+void TfMain::btnSaveTestInfoClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    eFileName->setText(FromCp1251(CollapseBlanks(ToCp1251(eFileName->text()))));
+    eCaption->setText(FromCp1251(CollapseBlanks(ToCp1251(eCaption->text()))));
+    if (eFileName->text().isEmpty() || eCaption->text().isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("Поле с имененем теста или с названием файла не может быть пустым!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return;
+    }
+    if (eFileName->text() != TestFileNames.at(row)) {
+        if (!eFileName->text().endsWith(QLatin1String(".tst")))
+            eFileName->setText(eFileName->text() + QStringLiteral(".tst"));
+        const QString newName = eFileName->text();
+        const QString newPath = CatalogueFolder + newName;
+        // A name with a folder part would move the container out of the catalogue; an existing file is
+        // never replaced.
+        const bool renamed = IsPlainFileName(newName) && !QFileInfo::exists(newPath) &&
+                             QFile::rename(CatalogueFolder + TestFileNames.at(row), newPath);
+        if (renamed) {
+            TestFileNames[row] = newName;
+            lbTests->topLevelItem(row)->setText(1, newName);
+        } else {
+            ShowMessageBox(this,
+                           QStringLiteral("Не удалось переименовать файл теста! Возможно, имя задано некорректно "
+                                          "или такой файл уже существует."),
+                           QString(), MsgIcon::None, MsgOk);
+        }
+    }
+    const QString path = CatalogueFolder + TestFileNames.at(row);
+    const AnsiString caption = ToCp1251(eCaption->text());
+    if (caption != CurrentTest.Caption) {
+        CurrentTest.Caption = caption;
+        lbTests->topLevelItem(row)->setText(0, eCaption->text());
+        AnsiString comment;
+        TSharedZip::ReadComment(path, comment);
+        ChangeContainerHeader(path, caption, DescriptionFromComment(comment));
+    }
+    const AnsiString description = JoinLines(linesOf(mmDescription), true);
+    if (description != CurrentTest.Description) {
+        CurrentTest.Description = description;
+        lbTests->topLevelItem(row)->setText(2, FromCp1251(description));
+        AnsiString comment;
+        TSharedZip::ReadComment(path, comment);
+        ChangeContainerHeader(path, CaptionFromComment(comment), description);
+    }
+    btnSaveTestInfo->setEnabled(false);
+}
+
+// New test, editing, loading --------------------------------------------------------------------------------
+
+void TfMain::actNewTestExecute()
+{
+    TfNewTestCaption dialog(this);
+    dialog.eFileName->setText(FromCp1251(
+        SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime())))));
+    if (!dialog.Execute())
+        return;
+    const QString name = dialog.ResultFileName + QStringLiteral(".tst");
+    const QString target = CatalogueFolder + name;
+    if (!IsPlainFileName(dialog.ResultFileName)) {
+        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return;
+    }
+    // A new test would silently take the place of an installed one.
+    if (QFileInfo::exists(target) &&
+        ShowMessageBox(this,
+                       QStringLiteral("Файл теста с именем ") + quoted(name) +
+                           QStringLiteral(" уже установлен в системе. Заменить его новым тестом?"),
+                       QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo) != MsgYes)
+        return;
+    if (!m_views.TestEditor)
+        return;
+    std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
+    if (!view->EditTest())
+        return;
+    ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
+    struct Hide
+    {
+        TfMain* window;
+        ~Hide() { window->HideWaitPanel(); }
+    } hide{this};
+    CurrentTest = view->EditedTest();
+    CurrentTest.Caption = dialog.ResultCaption;
+    CurrentTest.Description = dialog.ResultDescription;
+    PackTest(CurrentTest, target);
+    RefreshList();
+}
+
+void TfMain::actEditTestExecute()
+{
+    if (SharedZip()->IsBusy() || selectedRow() < 0)
+        return;
+    m_loadFailed = false;
+    actUnzipTestExecute();
+    if (m_loadFailed || !m_views.TestEditor)
+        return;
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    {
+        std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
+        view->EditedTest() = CurrentTest;
+        view->SetTitle(view->Title() + QStringLiteral(" - ") + lbTests->topLevelItem(row)->text(0));
+        if (view->EditTest()) {
+            ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
+            struct Hide
+            {
+                TfMain* window;
+                ~Hide() { window->HideWaitPanel(); }
+            } hide{this};
+            CurrentTest = view->EditedTest();
+            PackTest(CurrentTest, CatalogueFolder + TestFileNames.at(row));
+        }
+    }
+    lbTests->clearSelection();
+    lbTests->setCurrentItem(nullptr);
+    lbTestsClick();
+}
+
+void TfMain::actUnzipTestExecute()
+{
+    // An unpack refused while the component is busy would look like a damaged container.
+    if (SharedZip()->IsBusy() || selectedRow() < 0)
+        return;
+    const QString name = TestFileNames.at(selectedRow());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowWaitPanel(QStringLiteral("Идет загрузка теста. Подождите, пожалуйста..."));
+    const bool loaded = UnpackTest(CatalogueFolder + name, CurrentTest);
+    if (!loaded) {
+        m_loadFailed = true;
+        QApplication::restoreOverrideCursor();
+        ShowMessageBox(this,
+                       QStringLiteral("Загрузка не удалась! Файл поврежден или имеет несовместимый формат!\r\n"
+                                      "Файл будет переименован в ") +
+                           name + QStringLiteral(".err"),
+                       QStringLiteral("Ошибки при загрузке"), MsgIcon::Error, MsgOk);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QFile::rename(CatalogueFolder + name, CatalogueFolder + name + QStringLiteral(".err"));
+        RefreshList();
+    }
+    HideWaitPanel();
+    QApplication::restoreOverrideCursor();
+}
+
+void TfMain::ShowWaitPanel(const QString& text)
+{
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    ToolBar->setEnabled(false);
+    pnlWaitPlease->ShowWithText(text);
+}
+
+void TfMain::HideWaitPanel()
+{
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    ToolBar->setEnabled(true);
+    pnlWaitPlease->HideAway();
+}
+
+// Installing, adding, saving, deleting ----------------------------------------------------------------------
+
+bool TfMain::installCopy(const QString& from, const QString& to, bool replace)
+{
+    try {
+        return CopyContainerFile(from, to, replace);
+    } catch (const VelmError& error) {
+        ShowMessageBox(this,
+                       QStringLiteral("Не удалось скопировать файл теста! Установленный тест остался прежним.\r\n") +
+                           error.message(),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return false;
+    }
+}
+
+void TfMain::InstallContainer(QString path)
+{
+    // Taken by value: the path is often CommandLine->FileName itself, which is emptied below.
+    if (CatalogueFolder.isEmpty())
+        CatalogueFolder = CatalogueFolderPath();
+    if (path.isEmpty())
+        return;
+    if (LiesInFolder(path, CatalogueFolder)) {
+        CommandLine->FileName = QFileInfo(path).fileName();
+        return;
+    }
+    CommandLine->FileName.clear();
+    const QFileInfo source(path);
+    if (!source.isFile())
+        return;
+    AnsiString comment;
+    if (!TSharedZip::ReadComment(path, comment) || comment.isEmpty()) {
+        ShowMessageBox(this, source.fileName() + QStringLiteral(" - Этот файл не является файлом теста!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return;
+    }
+    QString target = CatalogueFolder + InstallTargetName(source.fileName());
+    if (QFileInfo::exists(target)) {
+        // The installed file itself under another name (a link to it): nothing to copy.
+        if (SameFile(path, target)) {
+            CommandLine->FileName = QFileInfo(target).fileName();
+            return;
+        }
+        const QString unique = UniqueContainerName(target);
+        const QString text =
+            QStringLiteral("Файл теста с именем ") + quoted(QFileInfo(target).fileName()) +
+            QStringLiteral(" уже установлен в системе. Перезаписать?\r\nЧтобы перезаписать его, нажмите ДА.\r\n"
+                           "Чтобы установить новый тест рядом (название файла будет изменено на ") +
+            quoted(QFileInfo(unique).fileName()) +
+            QStringLiteral("), жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА.");
+        const MsgButton answer =
+            ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question, MsgYes | MsgNo | MsgCancel);
+        if (answer == MsgCancel || answer == MsgNone)
+            return;
+        if (answer == MsgNo)
+            target = unique;
+    }
+    if (!installCopy(path, target, true))
+        return;
+    CommandLine->FileName = QFileInfo(target).fileName();
+    ShowMessageBox(
+        this, QStringLiteral("Тест успешно скопирован в систему. Имя файла-\"контейнера\" - ") + CommandLine->FileName,
+        QStringLiteral("Копирование завершено."), MsgIcon::Warning, MsgOk);
+}
+
+void TfMain::actAddTestExecute()
+{
+    const QString chosen =
+        AskOpenFileName(this, QStringLiteral("Укажите файл теста..."), kFilter, QStringLiteral("C:\\"));
+    if (chosen.isEmpty())
+        return;
+    installCopy(chosen, CatalogueFolder + QFileInfo(chosen).fileName(), false);
+    RefreshList();
+}
+
+void TfMain::actSaveAsExecute()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QString chosen = AskSaveFileNameFor(this, QStringLiteral("Укажите место для сохранения"), kFilter,
+                                              QStringLiteral("C:\\"), TestFileNames.at(row), QStringLiteral("tst"));
+    if (chosen.isEmpty() || SameFile(chosen, selectedPath()))
+        return;
+    installCopy(selectedPath(), chosen, true);
+}
+
+void TfMain::actDelTestExecute()
+{
+    const int row = selectedRow();
+    if (SharedZip()->IsBusy() || row < 0)
+        return;
+    const QString text = QStringLiteral("Тест ") + quoted(lbTests->topLevelItem(row)->text(0)) +
+                         QStringLiteral(" будет удален! Продолжить?");
+    if (ShowMessageBox(this, text, QStringLiteral("Внимание!"), MsgIcon::Question, MsgOk | MsgCancel) != MsgOk)
+        return;
+    QFile::remove(selectedPath());
+    RefreshList();
+}
+
+// The other actions -----------------------------------------------------------------------------------------
+
+QString TfMain::TestProgramPath()
+{
+    return ProgramFolder() + QStringLiteral("Test");
+}
+
+void TfMain::actRunTestExecute()
+{
+    // Started on its own; whether it could start is not told.
+    QProcess::startDetached(TestProgramPath(), {}, ProgramFolder());
+}
+
+void TfMain::actOptionsExecute()
+{
+    TfOptions options(this);
+    if (options.ShowOptions())
+        options.ApplyOptions();
+}
+
+void TfMain::actHelpExecute()
+{
+    ShowHelpTopic(this, QStringLiteral("10"));
+}
+
+void TfMain::actExitExecute()
+{
+    close();
+}
+
+void TfMain::actViewStatExecute()
+{
+    if (m_views.Statistics)
+        m_views.Statistics(this);
+}
+
+void TfMain::actMergeExecute()
+{
+    if (!m_views.Merge)
+        return;
+    QList<TCatalogueRow> rows;
+    for (int row = 0; row < lbTests->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = lbTests->topLevelItem(row);
+        rows.append({TestFileNames.at(row), item->text(0), item->text(2)});
+    }
+    m_views.Merge(this, rows);
+    RefreshList();
+}
+
+void TfMain::N_ToolBarOnOffClick()
+{
+    ToolBar->setVisible(!ToolBar->isVisible());
+    N_ToolBarOnOff->setChecked(ToolBar->isVisible());
+}
+
+void TfMain::N_StatusOnOffClick()
+{
+    statusBar()->setVisible(!statusBar()->isVisible());
+    N_StatusOnOff->setChecked(statusBar()->isVisible());
+}
+
+void TfMain::N_AboutClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TfAbout about(this);
+    about.Execute();
+}
+
+// Placement -------------------------------------------------------------------------------------------------
+
+void TfMain::LoadPlacement()
+{
+    const QRect screen = ScreenRect();
+    TPlacement defaults;
+    defaults.Width = kDesignWidth;
+    defaults.Height = kDesignHeight;
+    defaults.Left = (screen.width() - kDesignWidth) / 2;
+    defaults.Top = (screen.height() - kDesignHeight) / 2;
+    const TPlacement p = ReadPlacement(PlacementFilePath(), defaults);
+    if (p.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(qMax(p.Width, minimumWidth()), qMax(p.Height, minimumHeight()));
+        move(p.Left, p.Top);
+    }
+    N_ToolBarOnOff->setChecked(p.ShowToolBar);
+    N_StatusOnOff->setChecked(p.ShowStatusBar);
+}
+
+void TfMain::SavePlacement()
+{
+    TPlacement p;
+    p.Maximized = isMaximized();
+    const QRect frame = geometry();
+    p.Left = frame.left();
+    p.Top = frame.top();
+    p.Width = frame.width();
+    p.Height = frame.height();
+    p.ShowToolBar = N_ToolBarOnOff->isChecked();
+    p.ShowStatusBar = N_StatusOnOff->isChecked();
+    WritePlacement(PlacementFilePath(), p);
+}
+
+} // namespace editor

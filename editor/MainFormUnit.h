@@ -1,0 +1,134 @@
+#pragma once
+
+#include "CommandLineOptions.h"
+#include "EditorViews.h"
+#include "Placement.h"
+#include "TestModel.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolBar;
+class QTreeWidget;
+class TWaitPanel;
+
+namespace editor {
+
+// The editor's catalogue window: the installed tests with their headers, and every operation on them.
+class TfMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    TfMain(TCommandLineOptions* commandLine, TEditorViews views, QWidget* parent = nullptr);
+
+    // Shows the window application-modal and returns once it has closed.
+    void ShowModal();
+
+    void RefreshList();
+    void InstallContainer(QString path);
+    void ShowWaitPanel(const QString& text);
+    void HideWaitPanel();
+    void LoadPlacement();
+    void SavePlacement();
+
+    // The unit-level state.
+    QString CatalogueFolder;
+    QStringList TestFileNames;
+    TTest CurrentTest;
+
+    void lbTestsClick();
+    void eFileNameChange();
+    void btnSaveTestInfoClick();
+    void actNewTestExecute();
+    void actSaveAsExecute();
+    void actEditTestExecute();
+    void actAddTestExecute();
+    void actDelTestExecute();
+    void actOptionsExecute();
+    void actHelpExecute();
+    void actExitExecute();
+    void actViewStatExecute();
+    void actUnzipTestExecute();
+    void actRunTestExecute();
+    void actMergeExecute();
+    void N_ToolBarOnOffClick();
+    void N_StatusOnOffClick();
+    void N_AboutClick();
+
+    // Whether the show's work (install, listing, the edit asked for on the command line) is done.
+    bool ShowDone() const { return m_showDone; }
+
+    // The program the run action starts ("Test" beside the editor).
+    static QString TestProgramPath();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void buildActions();
+    void buildMenus();
+    void buildWindow();
+    QAction* makeAction(const char* name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
+                        void (TfMain::*handler)());
+    void setHint(QWidget* widget, const QString& hint);
+    int selectedRow() const;
+    QString selectedPath() const;
+    void setCountPanel();
+    bool installCopy(const QString& from, const QString& to, bool replace);
+
+    TCommandLineOptions* CommandLine;
+    TEditorViews m_views;
+
+    QAction* actNewTest;
+    QAction* actSaveAs;
+    QAction* actEditTest;
+    QAction* actAddTest;
+    QAction* actDelTest;
+    QAction* actOptions;
+    QAction* actHelp;
+    QAction* actExit;
+    QAction* actViewStat;
+    QAction* actUnzipTest;
+    QAction* actRunTest;
+    QAction* actMerge;
+    QAction* N_ToolBarOnOff;
+    QAction* N_StatusOnOff;
+    QAction* N_About;
+
+    QToolBar* ToolBar;
+    QTreeWidget* lbTests;
+    QMenu* popTests;
+    QWidget* gbInfo;
+    QLineEdit* eFileName;
+    QLineEdit* eCaption;
+    QPlainTextEdit* mmDescription;
+    QPushButton* btnSaveTestInfo;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    TWaitPanel* pnlWaitPlease;
+
+    int m_lastShownRow = -1;
+    bool m_filling = false;
+    bool m_loadFailed = false;
+    bool m_shown = false;
+    bool m_showDone = false;
+    QEventLoop* m_loop = nullptr; // of ShowModal
+};
+
+} // namespace editor

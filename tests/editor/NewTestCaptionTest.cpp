@@ -1,0 +1,149 @@
+// The new test dialog: its two checks, its keys and its three results.
+
+#include "HelpWindow.h"
+#include "MessageBox.h"
+#include "NewTestCaptionForm.h"
+
+#include "EditorFixture.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using editor::TfNewTestCaption;
+
+namespace {
+
+struct CheckRow
+{
+    const char* fileName;
+    const char* caption;
+    const char* message; // empty: accepted
+};
+
+class NewTestCaptionChecks : public ::testing::TestWithParam<CheckRow>
+{
+protected:
+    void SetUp() override { MessageScript::begin(); }
+};
+
+TEST_P(NewTestCaptionChecks, F2ChecksNameThenCaption)
+{
+    const CheckRow& row = GetParam();
+    TfNewTestCaption dialog;
+    dialog.eFileName->setText(QString::fromUtf8(row.fileName));
+    dialog.eCaption->setText(QString::fromUtf8(row.caption));
+    ModalDriver driver;
+    bool stillOpen = false;
+    driver.add([&] {
+        if (!modal<TfNewTestCaption>())
+            return false;
+        QTest::keyClick(dialog.eCaption, Qt::Key_F2);
+        stillOpen = dialog.isVisible();
+        if (stillOpen)
+            QTest::keyClick(dialog.mmDescription, Qt::Key_Escape);
+        return true;
+    });
+    const bool confirmed = dialog.Execute();
+    const QString message = QString::fromUtf8(row.message);
+    EXPECT_EQ(confirmed, message.isEmpty());
+    EXPECT_EQ(stillOpen, !message.isEmpty());
+    if (message.isEmpty()) {
+        EXPECT_TRUE(MessageScript::shown().isEmpty());
+        EXPECT_EQ(dialog.ResultFileName, QString::fromUtf8(row.fileName));
+        EXPECT_EQ(dialog.ResultCaption, Cp(row.caption)) << "the caption is kept as typed";
+    } else {
+        ASSERT_EQ(MessageScript::shown().size(), 1);
+        EXPECT_EQ(MessageScript::shown().at(0).text, message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NewTestCaptionChecks,
+                         ::testing::Values(CheckRow{"   ", "", "Введите имя файла!"},
+                                           CheckRow{"   ", "Физика", "Введите имя файла!"},
+                                           CheckRow{"Физика", "  ", "Введите название теста!"},
+                                           CheckRow{"Физика", " Ф ", ""},
+                                           // no check of the characters, no extension added
+                                           CheckRow{"a:b*c", "x", ""}));
+
+class NewTestCaptionTest : public EditorTest
+{};
+
+TEST_F(NewTestCaptionTest, DescriptionLinesAreJoinedWithSingleBlanks)
+{
+    for (const auto& [typed, joined] : {std::pair{"a\nb", "a b"}, std::pair{"", ""}, std::pair{"\n\nx\n\ny", "x  y"}}) {
+        TfNewTestCaption dialog;
+        dialog.eFileName->setText(QStringLiteral("f"));
+        dialog.eCaption->setText(QStringLiteral("c"));
+        dialog.mmDescription->setPlainText(QString::fromUtf8(typed));
+        m_driver.add([&dialog] {
+            if (!modal<TfNewTestCaption>())
+                return false;
+            dialog.findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+            return true;
+        });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.ResultDescription, Cp(joined)) << typed;
+    }
+}
+
+TEST_F(NewTestCaptionTest, EscCancelsF1OpensTopicTenAndTheTitleIsSet)
+{
+    TfNewTestCaption dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Новый тест"));
+    dialog.SetTitle(QStringLiteral("Название результирующего теста."));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Название результирующего теста."));
+    dialog.eFileName->setText(QStringLiteral("f"));
+    dialog.eCaption->setText(QStringLiteral("c"));
+    m_driver.add([&dialog] {
+        if (!modal<TfNewTestCaption>())
+            return false;
+        QTest::keyClick(dialog.eFileName, Qt::Key_F1);
+        QTest::keyClick(dialog.eFileName, Qt::Key_Escape);
+        return true;
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(HelpScript::topics(), QStringList{QStringLiteral("10")});
+    EXPECT_TRUE(dialog.ResultFileName.isEmpty());
+    EXPECT_GE(dialog.width(), 378);
+    EXPECT_GE(dialog.height(), 249);
+}
+
+// A real box: its Esc closes the box, not the dialog.
+TEST_F(NewTestCaptionTest, EscInTheRealBoxLeavesTheDialogOpen)
+{
+    MessageScript::end();
+    TfNewTestCaption dialog;
+    bool openAfterBox = false;
+    m_driver.add([&dialog] {
+        if (!modal<TfNewTestCaption>())
+            return false;
+        QTest::keyClick(dialog.eFileName, Qt::Key_F2);
+        return true;
+    });
+    m_driver.add([] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return false;
+        EXPECT_EQ(box->text(), QStringLiteral("Введите имя файла!"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        return true;
+    });
+    m_driver.add([&dialog, &openAfterBox] {
+        if (!modal<TfNewTestCaption>())
+            return false;
+        openAfterBox = dialog.isVisible();
+        TypeText(dialog.eFileName, QStringLiteral("Физика"));
+        TypeText(dialog.eCaption, QStringLiteral("Механика"));
+        QTest::keyClick(dialog.eCaption, Qt::Key_F2);
+        return true;
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(openAfterBox);
+    EXPECT_EQ(dialog.ResultFileName, QStringLiteral("Физика"));
+    MessageScript::begin();
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Cp1251.h"
+
+#include <QList>
+#include <QString>
+
+// One container of the catalogue folder with its raw archive comment.
+struct TCatalogueEntry
+{
+    QString FileName;   // bare name, as found in the folder
+    AnsiString Comment; // raw 1251 bytes; empty when the archive has no comment
+    AnsiString Caption() const;
+    AnsiString Description() const;
+};
+
+// The program folder followed by "Tests/".
+QString CatalogueFolderPath();
+
+// Every "*.tst" of the folder that is a readable ZIP archive, in name order, with its comment. Anything
+// else (no archive, a folder of that name, an unreadable file) is left out.
+QList<TCatalogueEntry> ListCatalogue(const QString& folder);

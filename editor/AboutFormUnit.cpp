@@ -1,4 +1,5 @@
 #include "AboutFormUnit.h"
+#include "VelmApplication.h"
 
 #include <QApplication>
 #include <QFile>
@@ -105,7 +106,7 @@ public:
         this->setObjectName(QStringLiteral("Banner"));
         this->setFixedSize(360, 110);
         m_timer->setInterval(40);
-        QObject::connect(m_timer, &QTimer::timeout, this, [this] {
+        ConnectGuarded(m_timer, &QTimer::timeout, this, [this] {
             ++m_step;
             this->update();
         });
@@ -177,7 +178,7 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent)
     layout->addWidget(facts);
     auto* ok = new QPushButton(QStringLiteral("ОК"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
 

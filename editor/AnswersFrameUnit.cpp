@@ -2,6 +2,7 @@
 
 #include "Cp1251Validator.h"
 #include "SinonimsFormUnit.h"
+#include "VelmApplication.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,8 +68,8 @@ void TfAnswers::AddRow(const AnsiString& text, qint16 value)
     row.button->setAutoDefault(false);
     row.button->setGeometry(w - 169, top, 20, kRowHeight);
     row.button->setVisible(m_showSynonymButtons);
-    connect(row.button, &QPushButton::clicked, this,
-            [this, button = row.button] { ButtonClick(button->property("Tag").toInt()); });
+    ConnectGuarded(row.button, &QPushButton::clicked, this,
+                   [this, button = row.button] { ButtonClick(button->property("Tag").toInt()); });
 
     row.trackBar = new QSlider(Qt::Horizontal, m_host);
     row.trackBar->setObjectName(rowName("TrackBar", n));
@@ -83,8 +84,8 @@ void TfAnswers::AddRow(const AnsiString& text, qint16 value)
     row.valueLabel->setMinimumWidth(row.valueLabel->fontMetrics().horizontalAdvance(QStringLiteral("-10")));
     row.valueLabel->adjustSize();
     row.valueLabel->move(w - 39, top + (kRowHeight - row.valueLabel->height()) / 2);
-    connect(row.trackBar, &QSlider::valueChanged, row.valueLabel,
-            [label = row.valueLabel](int position) { label->setText(QString::number(position)); });
+    ConnectGuarded(row.trackBar, &QSlider::valueChanged, row.valueLabel,
+                   [label = row.valueLabel](int position) { label->setText(QString::number(position)); });
 
     // Within a row the focus goes text, track bar, button; then on to the next row.
     QWidget* previous = m_rows.isEmpty() ? nullptr : static_cast<QWidget*>(m_rows.last().button);

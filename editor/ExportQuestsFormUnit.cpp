@@ -1,6 +1,7 @@
 #include "ExportQuestsFormUnit.h"
 
 #include "ScreenGeometry.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -83,18 +84,18 @@ TfExportQuests::TfExportQuests(QWidget* owner, std::function<bool(int index)> is
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfExportQuests::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfExportQuests::btnCancelClick);
-    connect(lvQuestions, &QListWidget::itemDoubleClicked, this, &TfExportQuests::lvQuestionsDblClick);
-    connect(N1, &QAction::triggered, this, &TfExportQuests::N1Click);
-    connect(lvQuestions, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popup->popup(lvQuestions->viewport()->mapToGlobal(at)); });
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        // A message box or menu over this window takes its own keys.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-            return false;
-        return FormKeyDown(key.key());
-    });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfExportQuests::btnOkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfExportQuests::btnCancelClick);
+    ConnectGuarded(lvQuestions, &QListWidget::itemDoubleClicked, this, &TfExportQuests::lvQuestionsDblClick);
+    ConnectGuarded(N1, &QAction::triggered, this, &TfExportQuests::N1Click);
+    ConnectGuarded(lvQuestions, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint& at) { m_popup->popup(lvQuestions->viewport()->mapToGlobal(at)); });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         // A message box or menu over this window takes its own keys.
+                         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+                             return false;
+                         return FormKeyDown(key.key());
+                     }));
 }
 
 void TfExportQuests::SetTest(const TTest& test)

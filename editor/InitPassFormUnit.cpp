@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 namespace editor {
@@ -49,21 +50,21 @@ TfPassDialog::TfPassDialog(QWidget* parent)
     resize(417, 63);
     setMinimumWidth(417);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfPassDialog::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfPassDialog::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            btnOk->click();
-            return true;
-        case Qt::Key_Escape:
-            btnCancel->click();
-            return true;
-        default:
-            return false;
-        }
-    });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfPassDialog::btnOkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfPassDialog::btnCancelClick);
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                             btnOk->click();
+                             return true;
+                         case Qt::Key_Escape:
+                             btnCancel->click();
+                             return true;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 bool TfPassDialog::CheckAccess()

@@ -272,11 +272,11 @@ void TfMain::buildWindow()
 
     connect(lbTests, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { lbTestsClick(); }));
     connect(lbTests, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { actEditTestExecute(); }));
-    connect(lbTests, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popTests->popup(lbTests->viewport()->mapToGlobal(at)); });
-    connect(eFileName, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
-    connect(eCaption, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
-    connect(mmDescription, &QPlainTextEdit::textChanged, this, [this] { eFileNameChange(); });
+    ConnectGuarded(lbTests, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint& at) { popTests->popup(lbTests->viewport()->mapToGlobal(at)); });
+    ConnectGuarded(eFileName, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
+    ConnectGuarded(eCaption, &QLineEdit::textChanged, this, [this] { eFileNameChange(); });
+    ConnectGuarded(mmDescription, &QPlainTextEdit::textChanged, this, [this] { eFileNameChange(); });
     connect(btnSaveTestInfo, &QPushButton::clicked, this, Guarded([this] { btnSaveTestInfoClick(); }));
 }
 

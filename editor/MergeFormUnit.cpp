@@ -8,6 +8,7 @@
 #include "ScreenGeometry.h"
 #include "SharedZip.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 #include "WindowKeys.h"
 
 #include <QApplication>
@@ -174,28 +175,28 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     layout->addLayout(buttons);
     layout->addWidget(sbHint);
 
-    connect(lvTests, &QListWidget::itemSelectionChanged, this, &TfMerge::lvTestsClick);
-    connect(lvTests, &QListWidget::itemClicked, this, &TfMerge::lvTestsClick);
-    connect(lvTests, &QListWidget::itemDoubleClicked, this, &TfMerge::lvTestsDblClick);
-    connect(tvResultTest, &QTreeWidget::itemSelectionChanged, this, &TfMerge::tvResultTestChange);
-    connect(tvResultTest, &QTreeWidget::itemClicked, this, &TfMerge::tvResultTestChange);
-    connect(btnInsert, &QToolButton::clicked, this, &TfMerge::btnInsertClick);
-    connect(btnDelete, &QToolButton::clicked, this, &TfMerge::btnDeleteClick);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TfMerge::SpeedButton1Click);
-    connect(btnNext, &QPushButton::clicked, this, &TfMerge::btnNextClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfMerge::btnCancelClick);
+    ConnectGuarded(lvTests, &QListWidget::itemSelectionChanged, this, &TfMerge::lvTestsClick);
+    ConnectGuarded(lvTests, &QListWidget::itemClicked, this, &TfMerge::lvTestsClick);
+    ConnectGuarded(lvTests, &QListWidget::itemDoubleClicked, this, &TfMerge::lvTestsDblClick);
+    ConnectGuarded(tvResultTest, &QTreeWidget::itemSelectionChanged, this, &TfMerge::tvResultTestChange);
+    ConnectGuarded(tvResultTest, &QTreeWidget::itemClicked, this, &TfMerge::tvResultTestChange);
+    ConnectGuarded(btnInsert, &QToolButton::clicked, this, &TfMerge::btnInsertClick);
+    ConnectGuarded(btnDelete, &QToolButton::clicked, this, &TfMerge::btnDeleteClick);
+    ConnectGuarded(SpeedButton1, &QToolButton::clicked, this, &TfMerge::SpeedButton1Click);
+    ConnectGuarded(btnNext, &QPushButton::clicked, this, &TfMerge::btnNextClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfMerge::btnCancelClick);
     // Installed before the window's keys, so that the window sees every key first.
     new ControlKeys(lvTests, [this](const QKeyEvent& key) { return lvTestsKeyDown(key); });
     new ControlKeys(tvResultTest, [this](const QKeyEvent& key) { return tvResultTestKeyDown(key); });
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        // A message box or the question choice window over this one takes its own keys.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
-            return false;
-        return FormKeyDown(key);
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         // A message box or the question choice window over this one takes its own keys.
+                         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+                             return false;
+                         return FormKeyDown(key);
+                     }));
     // The repacking lets the window repaint, without taking input, while the archive works.
     if (TSharedZip* zip = SharedZip())
-        connect(zip, &TSharedZip::TotalProgress, this, [this] {
+        ConnectGuarded(zip, &TSharedZip::TotalProgress, this, [this] {
             if (pnlWait->isVisible())
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });

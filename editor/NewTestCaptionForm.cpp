@@ -2,10 +2,11 @@
 
 #include "HelpWindow.h"
 #include "MessageBox.h"
-#include "WindowKeys.h"
 #include "ScreenGeometry.h"
 #include "TestPictures.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
+#include "WindowKeys.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,9 +59,9 @@ TfNewTestCaption::TfNewTestCaption(QWidget* parent)
     setMinimumSize(378, 249);
     resize(378, 249);
 
-    connect(btnSave, &QPushButton::clicked, this, &TfNewTestCaption::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfNewTestCaption::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
+    ConnectGuarded(btnSave, &QPushButton::clicked, this, &TfNewTestCaption::btnSaveClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfNewTestCaption::btnCancelClick);
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) { return FormKeyDown(key.key()); }));
 }
 
 void TfNewTestCaption::SetTitle(const QString& title)

@@ -6,10 +6,11 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsRules.h"
-#include "WindowKeys.h"
 #include "ScreenGeometry.h"
 #include "TestPictures.h"
+#include "VelmApplication.h"
 #include "VelmError.h"
+#include "WindowKeys.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -167,23 +168,23 @@ TfOptions::TfOptions(QWidget* parent)
     // The design size, or more where the captions need it (fonts differ from the old platform's).
     setFixedSize(sizeHint().expandedTo(QSize(491, 326)));
 
-    connect(rbIndividSettings, &QRadioButton::toggled, this, [this](bool on) {
+    ConnectGuarded(rbIndividSettings, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             rbIndividSettingsClick();
     });
-    connect(rbGlobalSettings, &QRadioButton::toggled, this, [this](bool on) {
+    ConnectGuarded(rbGlobalSettings, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             rbGlobalSettingsClick();
     });
-    connect(cbTimeLimit, &QCheckBox::toggled, this, &TfOptions::cbTimeLimitClick);
-    connect(cbNoLimitForInput, &QCheckBox::toggled, this, &TfOptions::cbTimeLimitClick);
-    connect(tbTimeLimit, &QSlider::valueChanged, this, &TfOptions::tbTimeLimitChange);
-    connect(tbBonusSystem, &QSlider::valueChanged, this, &TfOptions::tbBonusSystemChange);
-    connect(eOldPass, &QLineEdit::textChanged, this, &TfOptions::eOldPassChange);
-    connect(eNewPass, &QLineEdit::textChanged, this, &TfOptions::eNewPassChange);
-    connect(btnOK, &QPushButton::clicked, this, &TfOptions::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfOptions::btnCancelClick);
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key()); });
+    ConnectGuarded(cbTimeLimit, &QCheckBox::toggled, this, &TfOptions::cbTimeLimitClick);
+    ConnectGuarded(cbNoLimitForInput, &QCheckBox::toggled, this, &TfOptions::cbTimeLimitClick);
+    ConnectGuarded(tbTimeLimit, &QSlider::valueChanged, this, &TfOptions::tbTimeLimitChange);
+    ConnectGuarded(tbBonusSystem, &QSlider::valueChanged, this, &TfOptions::tbBonusSystemChange);
+    ConnectGuarded(eOldPass, &QLineEdit::textChanged, this, &TfOptions::eOldPassChange);
+    ConnectGuarded(eNewPass, &QLineEdit::textChanged, this, &TfOptions::eNewPassChange);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfOptions::btnOKClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfOptions::btnCancelClick);
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) { return FormKeyDown(key.key()); }));
 }
 
 void TfOptions::cbTimeLimitClick()

@@ -3,9 +3,10 @@
 #include "AnswersFrameUnit.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
-#include "WindowKeys.h"
 #include "PictureLoader.h"
 #include "QuestionRules.h"
+#include "VelmApplication.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -60,7 +61,7 @@ TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget
         m_buttons->addButton(button, i);
         layout->addWidget(button);
     }
-    connect(m_buttons, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
+    ConnectGuarded(m_buttons, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -165,8 +166,8 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
         b->setFixedSize(37, 37);
         b->setIconSize(QSize(24, 24));
     }
-    connect(btnOpenBmp, &QPushButton::clicked, this, [this] { imgQuestClick(); });
-    connect(btnDelBmp, &QPushButton::clicked, this, [this] { btnDelBmpClick(); });
+    ConnectGuarded(btnOpenBmp, &QPushButton::clicked, this, [this] { imgQuestClick(); });
+    ConnectGuarded(btnDelBmp, &QPushButton::clicked, this, [this] { btnDelBmpClick(); });
 
     rgrType = new TRadioGroup(QStringLiteral("Тип вопроса"),
                               {QStringLiteral("Вопрос с выбором одного варианта"),
@@ -176,7 +177,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     rgrType->setObjectName(QStringLiteral("rgrType"));
     rgrType->SetItemIndex(0);
     setHint(rgrType, texts.typeHint);
-    connect(rgrType, &TRadioGroup::Clicked, this, &TQuestionDialogBase::rgrTypeClick);
+    ConnectGuarded(rgrType, &TRadioGroup::Clicked, this, &TQuestionDialogBase::rgrTypeClick);
 
     gbPriority = new QGroupBox(QStringLiteral("Приоритет вопроса"), this);
     gbPriority->setObjectName(texts.priorityBoxName);
@@ -192,7 +193,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     lbTrack = new QLabel(QStringLiteral("1"), gbPriority);
     lbTrack->setObjectName(QStringLiteral("lbTrack"));
     lbTrack->setMinimumWidth(20);
-    connect(trbPriority, &QSlider::valueChanged, this, &TQuestionDialogBase::trbPriorityChange);
+    ConnectGuarded(trbPriority, &QSlider::valueChanged, this, &TQuestionDialogBase::trbPriorityChange);
 
     gbAnswers = new QGroupBox(QStringLiteral("Варианты ответов на вопрос"), this);
     gbAnswers->setObjectName(texts.answersBoxName);
@@ -211,7 +212,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     udCount->setRange(texts.countMin, 100);
     udCount->setValue(2);
     setHint(udCount, texts.countHint);
-    connect(udCount, &QSpinBox::valueChanged, this, &TQuestionDialogBase::eCountChange);
+    ConnectGuarded(udCount, &QSpinBox::valueChanged, this, &TQuestionDialogBase::eCountChange);
 
     gbTimeLimit = new QGroupBox(QStringLiteral("Временные ограничения"), this);
     gbTimeLimit->setObjectName(QStringLiteral("gbTimeLimit"));
@@ -235,8 +236,8 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     lbTimeLimit->setPalette(navy);
     lbTimeLimit->setMinimumWidth(lbTimeLimit->fontMetrics().horizontalAdvance(QStringLiteral("10 мин.55 сек.")) + 4);
     lbTimeLimit->setEnabled(false);
-    connect(cbTimeLimit, &QCheckBox::toggled, this, &TQuestionDialogBase::cbTimeLimitClick);
-    connect(tbTimeLimit, &QSlider::valueChanged, this, &TQuestionDialogBase::tbTimeLimitChange);
+    ConnectGuarded(cbTimeLimit, &QCheckBox::toggled, this, &TQuestionDialogBase::cbTimeLimitClick);
+    ConnectGuarded(tbTimeLimit, &QSlider::valueChanged, this, &TQuestionDialogBase::tbTimeLimitChange);
 
     btnSave = new QPushButton(QStringLiteral("Сохранить (F2)"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -246,8 +247,8 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     setHint(btnCancel, texts.cancelHint);
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    ConnectGuarded(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -260,7 +261,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key); });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) { return FormKeyDown(key); }));
 }
 
 QWidget* TQuestionDialogBase::pictureArea()

@@ -2,8 +2,9 @@
 
 #include "Cp1251Validator.h"
 #include "HelpWindow.h"
-#include "WindowKeys.h"
 #include "QuestionRules.h"
+#include "VelmApplication.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -55,10 +56,10 @@ TfSinonims::TfSinonims(QWidget* parent)
         edit->setTextMargins(2, 0, 0, 0);
         edit->setValidator(new TCp1251Validator(edit));
         sgSinonims->setCellWidget(row, 0, edit);
-        connect(edit, &QLineEdit::cursorPositionChanged, this,
-                [this, row] { sgSinonims->scrollTo(sgSinonims->model()->index(row, 0)); });
+        ConnectGuarded(edit, &QLineEdit::cursorPositionChanged, this,
+                       [this, row] { sgSinonims->scrollTo(sgSinonims->model()->index(row, 0)); });
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    ConnectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (int row = 0; now && row < SynonymRowCount; ++row)
             if (cell(sgSinonims, row) == now) {
                 sgSinonims->setCurrentCell(row, 0);
@@ -81,34 +82,34 @@ TfSinonims::TfSinonims(QWidget* parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
     }
-    connect(btnOK, &QPushButton::clicked, this, &TfSinonims::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfSinonims::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, &TfSinonims::btnHelpClick);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfSinonims::btnOKClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfSinonims::btnCancelClick);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, &TfSinonims::btnHelpClick);
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) {
-        switch (key.key()) {
-        case Qt::Key_Escape:
-            btnCancelClick();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            btnOKClick();
-            return true;
-        case Qt::Key_F1:
-            btnHelpClick();
-            return true;
-        case Qt::Key_Tab:
-            // On to the next cell; from the last one Tab leaves the grid.
-            for (int row = 0; row + 1 < SynonymRowCount; ++row)
-                if (cell(sgSinonims, row)->hasFocus()) {
-                    cell(sgSinonims, row + 1)->setFocus(Qt::TabFocusReason);
-                    return true;
-                }
-            return false;
-        default:
-            return false;
-        }
-    });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) {
+                         switch (key.key()) {
+                         case Qt::Key_Escape:
+                             btnCancelClick();
+                             return true;
+                         case Qt::Key_Return:
+                         case Qt::Key_Enter:
+                             btnOKClick();
+                             return true;
+                         case Qt::Key_F1:
+                             btnHelpClick();
+                             return true;
+                         case Qt::Key_Tab:
+                             // On to the next cell; from the last one Tab leaves the grid.
+                             for (int row = 0; row + 1 < SynonymRowCount; ++row)
+                                 if (cell(sgSinonims, row)->hasFocus()) {
+                                     cell(sgSinonims, row + 1)->setFocus(Qt::TabFocusReason);
+                                     return true;
+                                 }
+                             return false;
+                         default:
+                             return false;
+                         }
+                     }));
 }
 
 void TfSinonims::LoadSynonyms(const AnsiString& text)

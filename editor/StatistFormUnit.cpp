@@ -150,7 +150,7 @@ TfStatistic::TfStatistic(QWidget* parent)
     connect(btnSaveAs, &QPushButton::clicked, this, Guarded([this] { btnSaveAsClick(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { btnPrintClick(); }));
     connect(btnClear, &QPushButton::clicked, this, Guarded([this] { btnClearClick(); }));
-    connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSaveAs);
@@ -165,7 +165,7 @@ TfStatistic::TfStatistic(QWidget* parent)
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
 
-    HandleWindowKeys(this, [this](const QKeyEvent& key) { return FormKeyDown(key); });
+    HandleWindowKeys(this, GuardedKeys([this](const QKeyEvent& key) { return FormKeyDown(key); }));
 }
 
 TfStatistic::~TfStatistic() = default;

@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "NewQuestDialogFormUnit.h"
 #include "TextUtils.h"
+#include "VelmApplication.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -115,7 +116,7 @@ TfTestDialog::TfTestDialog(QWidget* parent)
     lbQuestions->setMinimumWidth(300);
     lbQuestions->setItemDelegate(new TQuestionItemDelegate(lbQuestions, QuestIcon()));
     setHint(lbQuestions, QStringLiteral("Список доступных вопросов"));
-    connect(lbQuestions, &QListWidget::currentRowChanged, this, &TfTestDialog::lbQuestionsClick);
+    ConnectGuarded(lbQuestions, &QListWidget::currentRowChanged, this, &TfTestDialog::lbQuestionsClick);
 
     imgComp = new QLabel(this);
     imgComp->setObjectName(QStringLiteral("imgComp"));
@@ -140,12 +141,12 @@ TfTestDialog::TfTestDialog(QWidget* parent)
     setHint(btnLast, QStringLiteral("Последний вопрос"));
     for (QPushButton* b : {btnAdd, btnDelete, btnFirst, btnBack, btnForward, btnLast})
         b->setAutoDefault(false);
-    connect(btnAdd, &QPushButton::clicked, this, &TfTestDialog::btnAddClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfTestDialog::btnDeleteClick);
-    connect(btnFirst, &QPushButton::clicked, this, &TfTestDialog::btnFirstClick);
-    connect(btnBack, &QPushButton::clicked, this, &TfTestDialog::btnBackClick);
-    connect(btnForward, &QPushButton::clicked, this, &TfTestDialog::btnForwardClick);
-    connect(btnLast, &QPushButton::clicked, this, &TfTestDialog::btnLastClick);
+    ConnectGuarded(btnAdd, &QPushButton::clicked, this, &TfTestDialog::btnAddClick);
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, &TfTestDialog::btnDeleteClick);
+    ConnectGuarded(btnFirst, &QPushButton::clicked, this, &TfTestDialog::btnFirstClick);
+    ConnectGuarded(btnBack, &QPushButton::clicked, this, &TfTestDialog::btnBackClick);
+    ConnectGuarded(btnForward, &QPushButton::clicked, this, &TfTestDialog::btnForwardClick);
+    ConnectGuarded(btnLast, &QPushButton::clicked, this, &TfTestDialog::btnLastClick);
 
     buildLayout();
     setMinimumSize(616, 476);

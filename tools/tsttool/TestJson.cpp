@@ -1,7 +1,7 @@
 #include "TestJson.h"
 
 #include "Cp1251.h"
-#include "Judging.h"
+#include "QuestionCheck.h"
 #include "TextUtils.h"
 
 #include <QJsonArray>
@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -321,35 +320,41 @@ QString position(const QByteArray& json, int offset)
     return QStringLiteral("строка %1, позиция %2").arg(line).arg(column);
 }
 
-// Choices and keys are recognised by their words: one found inside another counts whenever the other does.
-template <typename Warn>
-void warnContained(const TTestQuestion& q, const QString& at, const Warn& warn)
+// Where a problem lies, as a field of test.json.
+QString problemField(const TQuestionProblem& p)
 {
-    const bool keyed = q.Kind == qkKeyed;
-    const auto phrases = [&](qsizetype i) {
-        return keyed ? SplitSynonyms(q.Answers.at(i).Text) : QList<AnsiString>{q.Answers.at(i).Text};
-    };
-    for (qsizetype j = 0; j < q.Answers.size(); ++j) {
-        const QList<AnsiString> inner = phrases(j);
-        for (qsizetype k = 0; k < inner.size(); ++k) {
-            if (CollapseBlanks(inner.at(k)).isEmpty())
-                continue;
-            for (qsizetype other = 0; other < q.Answers.size(); ++other) {
-                if (other == j)
-                    continue;
-                const QList<AnsiString> outer = phrases(other);
-                const bool found = std::any_of(outer.cbegin(), outer.cend(), [&](const AnsiString& phrase) {
-                    return Judging::FoundIn(inner.at(k), phrase);
-                });
-                if (!found)
-                    continue;
-                const QString answerAt = indexed(field(at, kAnswers), j);
-                warn(keyed ? indexed(field(answerAt, kSynonyms), k) : field(answerAt, kText),
-                     QStringLiteral("целиком входит в вариант answers[%1]: выбор того засчитает и этот").arg(other));
-                break;
-            }
-        }
+    if (p.Question < 0)
+        return kCaption;
+    const QString at = indexed(kQuestions, p.Question);
+    if (p.Answer < 0)
+        return field(at, p.Kind == TQuestionProblemKind::EmptyQuestion ? kQuestion : kAnswers);
+    const QString answerAt = indexed(field(at, kAnswers), p.Answer);
+    return p.Synonym >= 0 ? indexed(field(answerAt, kSynonyms), p.Synonym) : field(answerAt, kText);
+}
+
+QString problemText(const TQuestionProblem& p)
+{
+    switch (p.Kind) {
+    case TQuestionProblemKind::EmptyCaption:
+        return QStringLiteral("заголовок теста пуст");
+    case TQuestionProblemKind::EmptyQuestion:
+        return QStringLiteral("текст вопроса пуст");
+    case TQuestionProblemKind::NoAnswers:
+        return QStringLiteral("нет ни одного варианта ответа");
+    case TQuestionProblemKind::EmptyAnswer:
+        return QStringLiteral("пустой вариант ответа");
+    case TQuestionProblemKind::EmptySynonym:
+        return QStringLiteral("пустой синоним");
+    case TQuestionProblemKind::ContainedInAnswer:
+        return QStringLiteral("целиком входит в вариант answers[%1]: выбор того засчитает и этот").arg(p.OtherAnswer);
+    case TQuestionProblemKind::SingleVariant:
+        return QStringLiteral("у вопроса с выбором одного варианта всего один вариант");
+    case TQuestionProblemKind::NoPositiveValue:
+        return QStringLiteral("ни у одного варианта нет положительного значения value");
+    case TQuestionProblemKind::AllValuesEqual:
+        return QStringLiteral("у всех вариантов одинаковое значение value: верный не выделен");
     }
+    return {};
 }
 
 } // namespace
@@ -392,43 +397,7 @@ bool TestFromJson(const QByteArray& json, TTest& test, QStringList& problems)
 QStringList TestWarnings(const TTest& test)
 {
     QStringList warnings;
-    const auto warn = [&](const QString& where, const QString& what) { warnings.append(where + u": " + what); };
-    if (CollapseBlanks(test.Caption).isEmpty())
-        warn(kCaption, QStringLiteral("заголовок теста пуст"));
-    for (qsizetype i = 0; i < test.Questions.size(); ++i) {
-        const TTestQuestion& q = test.Questions.at(i);
-        const QString at = indexed(kQuestions, i);
-        if (CollapseBlanks(q.Question).isEmpty())
-            warn(field(at, kQuestion), QStringLiteral("текст вопроса пуст"));
-        if (q.Answers.isEmpty()) {
-            warn(field(at, kAnswers), QStringLiteral("нет ни одного варианта ответа"));
-            continue;
-        }
-        qint16 highest = q.Answers.first().Value;
-        qint16 lowest = highest;
-        for (qsizetype j = 0; j < q.Answers.size(); ++j) {
-            const TAnswer& a = q.Answers.at(j);
-            highest = std::max(highest, a.Value);
-            lowest = std::min(lowest, a.Value);
-            const QString answerAt = indexed(field(at, kAnswers), j);
-            if (q.Kind != qkKeyed) {
-                if (CollapseBlanks(a.Text).isEmpty())
-                    warn(field(answerAt, kText), QStringLiteral("пустой вариант ответа"));
-                continue;
-            }
-            const QList<AnsiString> synonyms = SplitSynonyms(a.Text);
-            for (qsizetype k = 0; k < synonyms.size(); ++k)
-                if (CollapseBlanks(synonyms.at(k)).isEmpty())
-                    warn(indexed(field(answerAt, kSynonyms), k), QStringLiteral("пустой синоним"));
-        }
-        if (q.Kind != qkSingleChoice)
-            warnContained(q, at, warn);
-        if (q.Kind == qkSingleChoice && q.Answers.size() == 1)
-            warn(field(at, kAnswers), QStringLiteral("у вопроса с выбором одного варианта всего один вариант"));
-        if (highest <= 0)
-            warn(field(at, kAnswers), QStringLiteral("ни у одного варианта нет положительного значения value"));
-        else if (q.Kind == qkSingleChoice && q.Answers.size() > 1 && lowest == highest)
-            warn(field(at, kAnswers), QStringLiteral("у всех вариантов одинаковое значение value: верный не выделен"));
-    }
+    for (const TQuestionProblem& p : CheckTest(test))
+        warnings.append(problemField(p) + u": " + problemText(p));
     return warnings;
 }

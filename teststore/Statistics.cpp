@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -217,13 +220,14 @@ ssize_t readSome(int fd, char* data, qsizetype size)
 }
 
 // Splits the plain form into records as it streams by. A line ends at CR LF, at a lone LF or at a lone CR;
-// a record starts wherever bytes are left after the previous one.
+// a record starts wherever bytes are left after the previous one. Only the record being read is held.
 class RecordParser
 {
 public:
-    explicit RecordParser(TStatistic& out) : m_out(out) {}
+    explicit RecordParser(const TStatisticSink& sink) : m_sink(sink) {}
 
-    void feed(const char* data, qsizetype size)
+    // False once the sink asked to stop.
+    bool feed(const char* data, qsizetype size)
     {
         const char* p = data;
         const char* const end = data + size;
@@ -232,14 +236,14 @@ public:
             if (*p == '\n')
                 ++p;
         }
-        while (p < end) {
+        while (p < end && !m_stopped) {
             const char* const lineEnd = findLineEnd(p, end);
+            m_bytes.insert(m_bytes.end(), p, lineEnd);
             if (lineEnd == end) {
-                m_partial.append(p, end - p);
                 m_lineOpen = true;
-                return;
+                return true;
             }
-            endLine(p, lineEnd);
+            endLine();
             p = lineEnd + 1;
             if (*lineEnd == '\r') {
                 if (p == end)
@@ -248,86 +252,111 @@ public:
                     ++p;
             }
         }
+        return !m_stopped;
     }
 
     void finish()
     {
+        if (m_stopped)
+            return;
         if (m_lineOpen)
-            endLine(nullptr, nullptr);
+            endLine();
         if (m_line > 0)
             endRecord();
     }
 
-    // The index of the first record whose first line is neither "0" nor "1", or -1.
-    qsizetype firstBadRecord() const { return m_firstBadRecord; }
-
 private:
-    void endLine(const char* begin, const char* end)
+    void endLine()
     {
-        if (m_lineOpen) {
-            if (begin != end)
-                m_partial.append(begin, end - begin);
-            begin = m_partial.constData();
-            end = begin + m_partial.size();
-        }
-        if (m_line == 0) {
-            m_current = &m_out.emplaceBack();
-            m_current->Interrupted = end - begin == 1 && *begin == '1';
-            if (m_firstBadRecord < 0 && !(end - begin == 1 && *begin == '0') && !m_current->Interrupted)
-                m_firstBadRecord = m_out.size() - 1;
-        } else {
-            setField(m_line - 1, begin, end - begin);
-        }
-        if (m_lineOpen) {
-            m_partial.clear();
-            m_lineOpen = false;
-        }
+        m_ends[size_t(m_line)] = m_bytes.size();
+        m_lineOpen = false;
         if (++m_line == kLinesPerRecord)
             endRecord();
     }
 
-    // Group, caption and question count mostly repeat those of the record before: such a text shares its
-    // copy, which saves many of the allocations of a large file.
-    void setField(int field, const char* text, qsizetype size)
-    {
-        const bool suffixed = field == kQuestionCountField && m_current->Interrupted;
-        static const AnsiString none;
-        const AnsiString& suffix = suffixed ? interruptedSuffix() : none;
-        AnsiString& target = m_current->*kTextFields[field];
-        if (m_out.size() > 1) {
-            const AnsiString& before = m_out.at(m_out.size() - 2).*kTextFields[field];
-            if (before.size() == size + suffix.size() && std::memcmp(before.constData(), text, size_t(size)) == 0 &&
-                std::memcmp(before.constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
-                target = before;
-                return;
-            }
-        }
-        if (size + suffix.size() == 0)
-            return;
-        target = AnsiString(size + suffix.size(), Qt::Uninitialized);
-        std::memcpy(target.data(), text, size_t(size));
-        std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
-    }
-
     void endRecord()
     {
-        // A record cut short before its question count still says it was interrupted.
-        if (m_current->Interrupted && m_line <= kQuestionCountField + 1)
-            m_current->QuestionCount = interruptedSuffix();
-        m_current = nullptr;
+        TRecordView view;
+        view.Complete = m_line == kLinesPerRecord;
+        const char* const bytes = m_bytes.data();
+        const QByteArrayView flag(bytes, qsizetype(m_ends[0]));
+        view.Interrupted = flag == "1";
+        view.Sound = view.Interrupted || flag == "0";
+        for (int i = 1; i < m_line; ++i)
+            view.Texts[size_t(i - 1)] =
+                QByteArrayView(bytes + m_ends[size_t(i - 1)], qsizetype(m_ends[size_t(i)] - m_ends[size_t(i - 1)]));
+        m_stopped = !m_sink(view);
+        m_bytes.clear();
         m_line = 0;
     }
 
-    static constexpr int kQuestionCountField = 5; // index in kTextFields
-
-    TStatistic& m_out;
-    TSingleRecord* m_current = nullptr; // the last record of m_out while its lines come in
-    qsizetype m_firstBadRecord = -1;
-    int m_line = 0;          // lines of the current record read so far
-    AnsiString m_partial;    // the start of a line cut by the end of a block
-    bool m_lineOpen = false; // m_partial holds the start of the current line
-    bool m_skipLf = false;   // the last block ended in CR: an LF right after it belongs to that line end
+    const TStatisticSink& m_sink;
+    std::vector<char> m_bytes;                    // the lines of the record being read, one after the other
+    std::array<size_t, kLinesPerRecord> m_ends{}; // where each of its lines ends in m_bytes
+    int m_line = 0;                               // lines of the current record read so far
+    bool m_lineOpen = false;                      // m_bytes ends with the start of a line cut by a block end
+    bool m_skipLf = false; // the last block ended in CR: an LF right after it belongs to that line end
+    bool m_stopped = false;
 };
+
+// Group, caption and question count mostly repeat those of the record before: such a text shares its copy,
+// which saves many of the allocations of a large file.
+void setField(AnsiString& target, const AnsiString* before, QByteArrayView text, const AnsiString& suffix)
+{
+    const qsizetype size = text.size();
+    if (size + suffix.size() == 0)
+        return;
+    // An empty view may point nowhere: memcmp and memcpy must not see it.
+    const auto sameStart = [&](const char* a) { return size == 0 || std::memcmp(a, text.data(), size_t(size)) == 0; };
+    if (before && before->size() == size + suffix.size() && sameStart(before->constData()) &&
+        std::memcmp(before->constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
+        target = *before;
+        return;
+    }
+    target = AnsiString(size + suffix.size(), Qt::Uninitialized);
+    if (size > 0)
+        std::memcpy(target.data(), text.data(), size_t(size));
+    std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
+}
+
+// The record as ReadStatistic gives it: an interrupted run's question count carries the note.
+void appendRecord(TStatistic& out, const TRecordView& view)
+{
+    constexpr int kQuestionCountField = 5; // index in kTextFields
+    static const AnsiString none;
+    const TSingleRecord* before = out.isEmpty() ? nullptr : &out.constLast();
+    TSingleRecord& r = out.emplaceBack();
+    if (before)
+        before = &out.at(out.size() - 2); // emplaceBack may have moved the list
+    r.Interrupted = view.Interrupted;
+    for (int f = 0; f < kLinesPerRecord - 1; ++f) {
+        const AnsiString& suffix = f == kQuestionCountField && r.Interrupted ? interruptedSuffix() : none;
+        setField(r.*kTextFields[f], before ? &(before->*kTextFields[f]) : nullptr, view.Texts[size_t(f)], suffix);
+    }
+}
+
+// Streams the file (already open and locked) from its start through the parser.
+void readLocked(int fd, const QString& path, const TStatisticSink& sink)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        failRead(path, errnoText(errno));
+    RecordParser parser(sink);
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readSome(fd, block.data(), block.size());
+        if (n < 0) {
+            const int error = errno;
+            parser.finish();
+            failRead(path, errnoText(error));
+        }
+        if (n == 0)
+            break;
+        maskInPlace(block.data(), n);
+        if (!parser.feed(block.constData(), n))
+            return;
+    }
+    parser.finish();
+}
 
 QString workingCopyPath()
 {
@@ -406,32 +435,17 @@ void readRecords(const AnsiString& fileName, TStatistic& statistic, bool strictl
 {
     statistic.clear();
     const QString path = StatisticsFilePath(fileName);
-    const LockedFile file(path, O_RDONLY, LOCK_SH);
-    if (!file.isOpen()) {
-        if (file.error() == ENOENT)
-            return;
-        failRead(path, errnoText(file.error()));
-    }
-    RecordParser parser(statistic);
-    QByteArray block(kBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = readSome(file.fd(), block.data(), block.size());
-        if (n < 0) {
-            const int error = errno;
-            parser.finish();
-            failRead(path, errnoText(error));
+    qsizetype bad = -1;
+    TStatisticReader(path).Read([&](const TRecordView& view) {
+        if (strictly && !view.Sound) {
+            bad = statistic.size();
+            return false;
         }
-        if (n == 0)
-            break;
-        maskInPlace(block.data(), n);
-        parser.feed(block.constData(), n);
-    }
-    parser.finish();
-    if (strictly && parser.firstBadRecord() >= 0) {
-        const qsizetype bad = parser.firstBadRecord();
-        statistic.resize(bad);
+        appendRecord(statistic, view);
+        return true;
+    });
+    if (bad >= 0)
         failRead(path, QStringLiteral("запись %1 начинается не с 0 или 1, файл поврежден").arg(bad + 1));
-    }
 }
 
 } // namespace
@@ -444,6 +458,29 @@ void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
 void ReadStatisticStrictly(const AnsiString& fileName, TStatistic& statistic)
 {
     readRecords(fileName, statistic, true);
+}
+
+struct TStatisticReader::TLock
+{
+    explicit TLock(const QString& path) : File(path, O_RDONLY, LOCK_SH) {}
+    LockedFile File;
+};
+
+TStatisticReader::TStatisticReader(const QString& fullPath) : m_path(fullPath)
+{
+    auto lock = std::make_unique<TLock>(fullPath);
+    if (lock->File.isOpen())
+        m_lock = std::move(lock);
+    else if (lock->File.error() != ENOENT)
+        failRead(fullPath, errnoText(lock->File.error()));
+}
+
+TStatisticReader::~TStatisticReader() = default;
+
+void TStatisticReader::Read(const TStatisticSink& sink) const
+{
+    if (m_lock)
+        readLocked(m_lock->File.fd(), m_path, sink);
 }
 
 QString SetAsideStatistic(const AnsiString& fileName, const QDateTime& now)

@@ -2,7 +2,9 @@
 
 #include "Cp1251.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -15,34 +17,64 @@ const AnsiString& interruptedNote()
 }
 
 // UTF-8 of each 1251 byte: a file of many records converts without a Unicode text in between.
-const std::array<QByteArray, 256>& utf8OfByte()
+struct TUtf8
 {
-    static const std::array<QByteArray, 256> table = [] {
-        std::array<QByteArray, 256> t;
-        for (int b = 0; b < 256; ++b)
-            t[size_t(b)] = FromCp1251(AnsiString(1, char(b))).toUtf8();
+    char Bytes[4];
+    qsizetype Size;
+};
+
+const std::array<TUtf8, 256>& utf8OfByte()
+{
+    static const std::array<TUtf8, 256> table = [] {
+        std::array<TUtf8, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray utf8 = FromCp1251(AnsiString(1, char(b))).toUtf8();
+            t[size_t(b)].Size = std::min<qsizetype>(utf8.size(), 4);
+            std::memcpy(t[size_t(b)].Bytes, utf8.constData(), size_t(t[size_t(b)].Size));
+        }
         return t;
     }();
     return table;
 }
 
-// As CsvField(FromCp1251(text)).
-void appendField(QByteArray& out, const AnsiString& text)
+// As CsvField(FromCp1251(text)): runs of plain ASCII go in at once.
+void appendField(QByteArray& out, QByteArrayView text)
 {
-    const bool quoted = text.contains(',') || text.contains('"') || text.contains('\r') || text.contains('\n');
+    bool quoted = false;
+    for (const char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+            break;
+        }
     const auto& utf8 = utf8OfByte();
     if (quoted)
         out += '"';
-    for (const char c : text) {
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* p = run; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80 && c != '"')
+            continue;
+        out.append(run, p - run);
         if (c == '"')
             out += "\"\"";
-        else if (static_cast<unsigned char>(c) < 0x80)
-            out += c;
         else
-            out += utf8[static_cast<unsigned char>(c)];
+            out.append(utf8[c].Bytes, utf8[c].Size);
+        run = p + 1;
     }
+    out.append(run, end - run);
     if (quoted)
         out += '"';
+}
+
+void appendLine(QByteArray& out, bool interrupted, const std::array<QByteArrayView, 7>& texts)
+{
+    out += interrupted ? "1," : "0,";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        appendField(out, texts[i]);
+        out += i + 1 < texts.size() ? ',' : '\r';
+    }
+    out += '\n';
 }
 
 } // namespace
@@ -57,23 +89,25 @@ QByteArray CsvField(const QString& text)
     return '"' + quoted + '"';
 }
 
+QByteArray StatisticsCsvHeader()
+{
+    return "Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n";
+}
+
+void AppendStatisticsCsvLine(QByteArray& out, const TRecordView& record)
+{
+    appendLine(out, record.Interrupted, record.Texts);
+}
+
 QByteArray StatisticsCsv(const TStatistic& records)
 {
-    QByteArray out = "Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n";
+    QByteArray out = StatisticsCsvHeader();
     out.reserve(out.size() + records.size() * 160);
     for (const TSingleRecord& r : records) {
         AnsiString count = r.QuestionCount;
         if (r.Interrupted && count.endsWith(interruptedNote()))
             count.chop(interruptedNote().size());
-        out += r.Interrupted ? "1," : "0,";
-        for (const AnsiString* field : {&r.FullName, &r.Group, &r.TestCaption, &r.StartedAt, &r.Elapsed}) {
-            appendField(out, *field);
-            out += ',';
-        }
-        appendField(out, count);
-        out += ',';
-        appendField(out, r.Score);
-        out += "\r\n";
+        appendLine(out, r.Interrupted, {r.FullName, r.Group, r.TestCaption, r.StartedAt, r.Elapsed, count, r.Score});
     }
     return out;
 }

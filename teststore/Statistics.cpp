@@ -220,7 +220,8 @@ ssize_t readSome(int fd, char* data, qsizetype size)
 }
 
 // Splits the plain form into records as it streams by. A line ends at CR LF, at a lone LF or at a lone CR;
-// a record starts wherever bytes are left after the previous one. Only the record being read is held.
+// a record starts wherever bytes are left after the previous one. Only the record being read is held: in
+// place while it lies within the block, copied aside when a block ends inside it.
 class RecordParser
 {
 public:
@@ -238,12 +239,13 @@ public:
         }
         while (p < end && !m_stopped) {
             const char* const lineEnd = findLineEnd(p, end);
-            m_bytes.insert(m_bytes.end(), p, lineEnd);
             if (lineEnd == end) {
+                carry();
+                m_bytes.insert(m_bytes.end(), p, end);
                 m_lineOpen = true;
                 return true;
             }
-            endLine();
+            endLine(p, lineEnd);
             p = lineEnd + 1;
             if (*lineEnd == '\r') {
                 if (p == end)
@@ -252,6 +254,8 @@ public:
                     ++p;
             }
         }
+        if (m_line > 0)
+            carry();
         return !m_stopped;
     }
 
@@ -260,15 +264,34 @@ public:
         if (m_stopped)
             return;
         if (m_lineOpen)
-            endLine();
+            endLine(nullptr, nullptr);
         if (m_line > 0)
             endRecord();
     }
 
 private:
-    void endLine()
+    // The block is about to go: the lines of the record read so far move into m_bytes.
+    void carry()
     {
-        m_ends[size_t(m_line)] = m_bytes.size();
+        if (m_carried)
+            return;
+        m_bytes.clear();
+        for (int i = 0; i < m_line; ++i) {
+            m_bytes.insert(m_bytes.end(), m_lines[size_t(i)].data(),
+                           m_lines[size_t(i)].data() + m_lines[size_t(i)].size());
+            m_ends[size_t(i)] = m_bytes.size();
+        }
+        m_carried = true;
+    }
+
+    void endLine(const char* begin, const char* end)
+    {
+        if (m_carried) {
+            m_bytes.insert(m_bytes.end(), begin, end);
+            m_ends[size_t(m_line)] = m_bytes.size();
+        } else {
+            m_lines[size_t(m_line)] = QByteArrayView(begin, end - begin);
+        }
         m_lineOpen = false;
         if (++m_line == kLinesPerRecord)
             endRecord();
@@ -276,26 +299,34 @@ private:
 
     void endRecord()
     {
+        if (m_carried) {
+            size_t start = 0;
+            for (int i = 0; i < m_line; ++i) {
+                m_lines[size_t(i)] = QByteArrayView(m_bytes.data() + start, qsizetype(m_ends[size_t(i)] - start));
+                start = m_ends[size_t(i)];
+            }
+        }
         TRecordView view;
         view.Complete = m_line == kLinesPerRecord;
-        const char* const bytes = m_bytes.data();
-        const QByteArrayView flag(bytes, qsizetype(m_ends[0]));
-        view.Interrupted = flag == "1";
-        view.Sound = view.Interrupted || flag == "0";
+        const QByteArrayView flag = m_lines[0];
+        view.Interrupted = flag.size() == 1 && flag[0] == '1';
+        view.Sound = view.Interrupted || (flag.size() == 1 && flag[0] == '0');
         for (int i = 1; i < m_line; ++i)
-            view.Texts[size_t(i - 1)] =
-                QByteArrayView(bytes + m_ends[size_t(i - 1)], qsizetype(m_ends[size_t(i)] - m_ends[size_t(i - 1)]));
+            view.Texts[size_t(i - 1)] = m_lines[size_t(i)];
         m_stopped = !m_sink(view);
         m_bytes.clear();
+        m_carried = false;
         m_line = 0;
     }
 
     const TStatisticSink& m_sink;
-    std::vector<char> m_bytes;                    // the lines of the record being read, one after the other
-    std::array<size_t, kLinesPerRecord> m_ends{}; // where each of its lines ends in m_bytes
-    int m_line = 0;                               // lines of the current record read so far
-    bool m_lineOpen = false;                      // m_bytes ends with the start of a line cut by a block end
-    bool m_skipLf = false; // the last block ended in CR: an LF right after it belongs to that line end
+    std::array<QByteArrayView, kLinesPerRecord> m_lines; // the record's lines read so far, in place
+    std::vector<char> m_bytes;                           // or, once carried, its lines one after the other
+    std::array<size_t, kLinesPerRecord> m_ends{};        // where each carried line ends in m_bytes
+    bool m_carried = false;
+    int m_line = 0;          // lines of the current record read so far
+    bool m_lineOpen = false; // m_bytes ends with the start of a line cut by a block end
+    bool m_skipLf = false;   // the last block ended in CR: an LF right after it belongs to that line end
     bool m_stopped = false;
 };
 

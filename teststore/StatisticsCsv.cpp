@@ -16,65 +16,79 @@ const AnsiString& interruptedNote()
     return note;
 }
 
-// UTF-8 of each 1251 byte: a file of many records converts without a Unicode text in between.
-struct TUtf8
+// What each 1251 byte becomes in a field: its UTF-8 (a quote doubled), and whether it makes the field quoted.
+// A file of many records converts without a Unicode text in between.
+struct TFieldByte
 {
     char Bytes[4];
-    qsizetype Size;
+    quint8 Size;
+    bool Quotes;
 };
 
-const std::array<TUtf8, 256>& utf8OfByte()
+const std::array<TFieldByte, 256>& fieldBytes()
 {
-    static const std::array<TUtf8, 256> table = [] {
-        std::array<TUtf8, 256> t{};
+    static const std::array<TFieldByte, 256> table = [] {
+        std::array<TFieldByte, 256> t{};
         for (int b = 0; b < 256; ++b) {
-            const QByteArray utf8 = FromCp1251(AnsiString(1, char(b))).toUtf8();
-            t[size_t(b)].Size = std::min<qsizetype>(utf8.size(), 4);
-            std::memcpy(t[size_t(b)].Bytes, utf8.constData(), size_t(t[size_t(b)].Size));
+            QByteArray utf8 = FromCp1251(AnsiString(1, char(b))).toUtf8();
+            if (b == '"')
+                utf8 = "\"\"";
+            TFieldByte& f = t[size_t(b)];
+            f.Size = quint8(std::min<qsizetype>(utf8.size(), 4));
+            std::memcpy(f.Bytes, utf8.constData(), f.Size);
+            f.Quotes = b == ',' || b == '"' || b == '\r' || b == '\n';
         }
         return t;
     }();
     return table;
 }
 
-// As CsvField(FromCp1251(text)): runs of plain ASCII go in at once.
-void appendField(QByteArray& out, QByteArrayView text)
+// As CsvField(FromCp1251(text)), written at d; returns the end. Room for fieldBound(text) bytes is there.
+char* writeField(char* d, QByteArrayView text)
 {
+    const auto& table = fieldBytes();
+    char* w = d;
     bool quoted = false;
-    for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            quoted = true;
-            break;
-        }
-    const auto& utf8 = utf8OfByte();
-    if (quoted)
-        out += '"';
-    const char* run = text.data();
-    const char* const end = text.data() + text.size();
-    for (const char* p = run; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x80 && c != '"')
-            continue;
-        out.append(run, p - run);
-        if (c == '"')
-            out += "\"\"";
-        else
-            out.append(utf8[c].Bytes, utf8[c].Size);
-        run = p + 1;
+    for (const char c : text) {
+        const TFieldByte& f = table[static_cast<unsigned char>(c)];
+        std::memcpy(w, f.Bytes, 4);
+        w += f.Size;
+        quoted |= f.Quotes;
     }
-    out.append(run, end - run);
-    if (quoted)
-        out += '"';
+    if (!quoted)
+        return w;
+    // Rare: the field moves one byte on to make room for its opening quote.
+    std::memmove(d + 1, d, size_t(w - d));
+    *d = '"';
+    ++w;
+    *w++ = '"';
+    return w;
 }
 
+// A 1251 byte is at most three bytes of UTF-8 (a doubled quote two), and four are copied at a time; two quotes
+// and the separator after the field.
+qsizetype fieldBound(QByteArrayView text)
+{
+    return 3 * text.size() + 1 + 3;
+}
+
+// Small appends to a QByteArray cost a call each: the line is written through a pointer into room made once.
 void appendLine(QByteArray& out, bool interrupted, const std::array<QByteArrayView, 7>& texts)
 {
-    out += interrupted ? "1," : "0,";
+    qsizetype bound = 2 + 2;
+    for (const QByteArrayView t : texts)
+        bound += fieldBound(t);
+    const qsizetype start = out.size();
+    out.resize(start + bound);
+    char* d = out.data() + start;
+    *d++ = interrupted ? '1' : '0';
+    *d++ = ',';
     for (size_t i = 0; i < texts.size(); ++i) {
-        appendField(out, texts[i]);
-        out += i + 1 < texts.size() ? ',' : '\r';
+        d = writeField(d, texts[i]);
+        *d++ = i + 1 < texts.size() ? ',' : '\r';
     }
-    out += '\n';
+    *d++ = '\n';
+    out.resize(d - out.constData());
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +80,17 @@ void maskInPlace(char* data, qsizetype size)
 // into a zero byte after the XOR, and the lowest zero byte of a word is found exactly.
 const char* findLineEnd(const char* p, const char* end)
 {
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has it: most lines end within the first compare.
+    const __m128i lf16 = _mm_set1_epi8('\n');
+    const __m128i cr16 = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf16), _mm_cmpeq_epi8(bytes, cr16)));
+        if (found != 0)
+            return p + std::countr_zero(unsigned(found));
+    }
+#endif
     constexpr quint64 high = kOnes * 0x80;
     for (; end - p >= 8; p += 8) {
         quint64 word;

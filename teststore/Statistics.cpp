@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -169,6 +170,13 @@ public:
     int fd() const { return m_fd; }
     // The errno of a failed open or lock.
     int error() const { return m_error; }
+
+    // Lets others lock the file while it stays open here.
+    void unlock() const
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
 
     // The size of the file; raises unless it may be written. A file without any write bit counts as read-only,
     // for root too.
@@ -380,27 +388,37 @@ void appendRecord(TStatistic& out, const TRecordView& view)
     }
 }
 
-// Streams the file (already open and locked) from its start through the parser.
-void readLocked(int fd, const QString& path, const TStatisticSink& sink)
+// Streams the file (already open) from its start through the parser, up to limit bytes when it is not
+// negative; returns the bytes read.
+qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 limit)
 {
     if (::lseek(fd, 0, SEEK_SET) < 0)
         failRead(path, errnoText(errno));
     RecordParser parser(sink);
     QByteArray block(kBlockSize, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
-        const ssize_t n = readSome(fd, block.data(), block.size());
+        const qsizetype wanted = limit < 0 ? block.size() : qsizetype(std::min<qint64>(block.size(), limit - total));
+        if (wanted == 0)
+            break;
+        const ssize_t n = readSome(fd, block.data(), wanted);
         if (n < 0) {
             const int error = errno;
             parser.finish();
             failRead(path, errnoText(error));
         }
-        if (n == 0)
+        if (n == 0) {
+            if (limit >= 0)
+                failRead(path, QStringLiteral("файл укоротился во время чтения"));
             break;
+        }
+        total += n;
         maskInPlace(block.data(), n);
         if (!parser.feed(block.constData(), n))
-            return;
+            return total;
     }
     parser.finish();
+    return total;
 }
 
 QString workingCopyPath()
@@ -522,10 +540,15 @@ TStatisticReader::TStatisticReader(const QString& fullPath) : m_path(fullPath)
 
 TStatisticReader::~TStatisticReader() = default;
 
-void TStatisticReader::Read(const TStatisticSink& sink) const
+qint64 TStatisticReader::Read(const TStatisticSink& sink, qint64 limit) const
+{
+    return m_lock ? readFrom(m_lock->File.fd(), m_path, sink, limit) : 0;
+}
+
+void TStatisticReader::Unlock()
 {
     if (m_lock)
-        readLocked(m_lock->File.fd(), m_path, sink);
+        m_lock->File.unlock();
 }
 
 QString SetAsideStatistic(const AnsiString& fileName, const QDateTime& now)

@@ -45,7 +45,7 @@ struct TRecordView
 using TStatisticSink = std::function<bool(const TRecordView&)>;
 
 // The statistics file held open under the lock appends wait for, so that it reads the same however often
-// it is read; memory stays that of one block and one record, whatever the size of the file.
+// it is read until Unlock; memory stays that of one block and one record, whatever the size of the file.
 class TStatisticReader
 {
 public:
@@ -55,9 +55,14 @@ public:
     TStatisticReader(const TStatisticReader&) = delete;
     TStatisticReader& operator=(const TStatisticReader&) = delete;
 
-    // From the start of the file, hands every record to the sink in file order until it returns false. A read
-    // failure raises VelmError naming the file, after the records read before it.
-    void Read(const TStatisticSink& sink) const;
+    // From the start of the file, hands every record to the sink in file order until it returns false; reads
+    // only the first limit bytes when limit is not negative. Returns the bytes read. A read failure raises
+    // VelmError naming the file, after the records read before it; so does a file shorter than the limit.
+    qint64 Read(const TStatisticSink& sink, qint64 limit = -1) const;
+
+    // Lets appends go on while the file is read again: bytes up to a limit read under the lock stay as they
+    // were, since appends only add at the end.
+    void Unlock();
 
 private:
     struct TLock;

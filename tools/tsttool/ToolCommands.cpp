@@ -105,8 +105,9 @@ int unpack(const QStringList& args, Streams&)
     return ToolOk;
 }
 
-// The first pass checks the whole file before anything is printed; the second streams it out as CSV. Both
-// read under one lock, so an append in between cannot slip into the second alone.
+// The first pass checks the whole file under the lock before anything is printed; the second streams the
+// bytes checked out as CSV without the lock, so a kiosk appending its run never waits for a slow reader of
+// the output (a pager left open).
 int stats(const QStringList& args, Streams& io)
 {
     const TToolStore store;
@@ -118,11 +119,11 @@ int stats(const QStringList& args, Streams& io)
 
     constexpr qsizetype kChunk = 256 * 1024;
     try {
-        const TStatisticReader reader(path);
+        TStatisticReader reader(path);
         qint64 record = 0;
         qint64 firstBad = -1;
         bool lastShort = false;
-        reader.Read([&](const TRecordView& r) {
+        const qint64 checked = reader.Read([&](const TRecordView& r) {
             if (!r.Sound) {
                 firstBad = record;
                 return false;
@@ -137,16 +138,19 @@ int stats(const QStringList& args, Streams& io)
                                      .arg(firstBad * 8 + 1)});
         if (lastShort)
             io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
+        reader.Unlock();
         QByteArray out = StatisticsCsvHeader();
         out.reserve(kChunk + 64 * 1024);
-        reader.Read([&](const TRecordView& r) {
-            AppendStatisticsCsvLine(out, r);
-            if (out.size() >= kChunk) {
-                io.print(out);
-                out.resize(0);
-            }
-            return true;
-        });
+        reader.Read(
+            [&](const TRecordView& r) {
+                AppendStatisticsCsvLine(out, r);
+                if (out.size() >= kChunk) {
+                    io.print(out);
+                    out.resize(0);
+                }
+                return true;
+            },
+            checked);
         io.print(out);
     } catch (const TRefusedInput&) {
         throw;

@@ -4,9 +4,55 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
+
+void PinToCoresWhenAsked(int& argc, char** argv)
+{
+    int wanted = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cores") != 0)
+            continue;
+        char* end = nullptr;
+        wanted = i + 1 < argc ? int(std::strtol(argv[i + 1], &end, 10)) : 0;
+        if (wanted <= 0 || !end || *end != 0) {
+            std::fprintf(stderr, "--cores needs a positive count\n");
+            std::exit(2);
+        }
+        const int taken = 2;
+        for (int j = i; j + taken <= argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
+        break;
+    }
+    if (wanted == 0)
+        return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < wanted) {
+        std::fprintf(stderr, "--cores %d: the process may use only %d CPUs\n", wanted, CPU_COUNT(&allowed));
+        std::exit(2);
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    QByteArray names;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            names += (taken++ ? "," : "") + QByteArray::number(cpu);
+        }
+    if (sched_setaffinity(0, sizeof(chosen), &chosen) != 0) {
+        std::perror("sched_setaffinity");
+        std::exit(2);
+    }
+    std::printf("pinned to %d cores (CPUs %s): the peer programs run there too\n", wanted, names.constData());
+    std::fflush(stdout);
+}
 
 double BestOfMs(int runs, const std::function<void()>& work)
 {

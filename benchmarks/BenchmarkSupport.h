@@ -5,8 +5,18 @@
 
 #include <functional>
 
+// Takes "--cores N" out of the arguments and pins the process (and whatever it starts later: threads,
+// the peer programs) to the first N of the CPUs it may use, so that figures for few cores are measured.
+// Prints the CPUs used; exits with a message when N is no count or more than the CPUs there are.
+void PinToCoresWhenAsked(int& argc, char** argv);
+
 // Best wall time in milliseconds of several runs of the work.
 double BestOfMs(int runs, const std::function<void()>& work);
+
+// Takes "--cores N" out of the arguments and pins the process (and whatever it starts later: threads,
+// the peer programs) to the first N of the CPUs it may use, so that figures for few cores are measured.
+// Prints the CPUs used; exits with a message when N is no count or more than the CPUs there are.
+void PinToCoresWhenAsked(int& argc, char** argv);
 
 // Best wall time in milliseconds of several runs of a command (its output goes to /dev/null).
 double BestCommandMs(int runs, const QString& program, const QStringList& arguments);

@@ -5,6 +5,7 @@
 //
 // --threads 1 shows what one core does (the plain libzip figure); the default uses every core.
 
+#include "BenchmarkSupport.h"
 #include "Container.h"
 #include "Folders.h"
 #include "InstallSettings.h"
@@ -113,6 +114,7 @@ void printRow(const char* operation, const std::vector<double>& ours, const std:
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     const Settings settings = parseArguments(app.arguments());
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));

@@ -49,6 +49,7 @@ void installContainers(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MessageScript::begin(); // no box may wait for a click

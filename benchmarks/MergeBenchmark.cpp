@@ -4,6 +4,7 @@
 //
 //   MergeBenchmark [--tests N] [--questions Q] [--kib K] [--runs R] [--folder DIR]
 
+#include "BenchmarkSupport.h"
 #include "Container.h"
 #include "Folders.h"
 #include "InstallSettings.h"
@@ -112,6 +113,7 @@ QString pictureName(int test, int question)
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     const Settings settings = parseArguments(app.arguments());
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));

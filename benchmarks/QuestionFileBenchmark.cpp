@@ -39,6 +39,7 @@ TTest bigTest()
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (argc > 1)

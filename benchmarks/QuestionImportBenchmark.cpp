@@ -111,6 +111,7 @@ double streamReaderMs(const QString& path)
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString gift = dir.filePath(QStringLiteral("bank.gift"));

@@ -70,6 +70,7 @@ QByteArray scrambled(QByteArray bytes)
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

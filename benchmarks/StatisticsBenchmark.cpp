@@ -1,5 +1,6 @@
 // Times the statistics file against the cost of reading its bytes (cat file > /dev/null): one append at
 // 1 000 and at 100 000 records, and reading all 100 000 records into a TStatistic.
+#include "BenchmarkSupport.h"
 #include "Folders.h"
 #include "Statistics.h"
 
@@ -185,6 +186,7 @@ double touchSeconds(size_t bytes)
 
 int main(int argc, char** argv)
 {
+    PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     folder.setAutoRemove(argc < 2); // a folder given on the command line keeps the file for profiling

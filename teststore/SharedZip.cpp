@@ -4,6 +4,7 @@
 #include "Folders.h"
 #include "InstallSettings.h"
 #include "VelmError.h"
+#include "WorkerCount.h"
 #include "ZipEndRecord.h"
 #include "ZipExtraction.h"
 #include "ZipPacking.h"
@@ -67,7 +68,7 @@ TSharedZip::~TSharedZip() = default;
 
 int TSharedZip::workers(qsizetype jobs) const
 {
-    const int cores = m_workerCount > 0 ? m_workerCount : int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = m_workerCount > 0 ? m_workerCount : UsableCpuCount();
     return int(std::clamp<qsizetype>(jobs, 1, cores));
 }
 

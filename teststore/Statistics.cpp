@@ -9,12 +9,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +81,17 @@ void maskInPlace(char* data, qsizetype size)
 // into a zero byte after the XOR, and the lowest zero byte of a word is found exactly.
 const char* findLineEnd(const char* p, const char* end)
 {
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has it: most lines end within the first compare.
+    const __m128i lf16 = _mm_set1_epi8('\n');
+    const __m128i cr16 = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf16), _mm_cmpeq_epi8(bytes, cr16)));
+        if (found != 0)
+            return p + std::countr_zero(unsigned(found));
+    }
+#endif
     constexpr quint64 high = kOnes * 0x80;
     for (; end - p >= 8; p += 8) {
         quint64 word;
@@ -153,6 +171,13 @@ public:
     // The errno of a failed open or lock.
     int error() const { return m_error; }
 
+    // Lets others lock the file while it stays open here.
+    void unlock() const
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
+
     // The size of the file; raises unless it may be written. A file without any write bit counts as read-only,
     // for root too.
     off_t requireWritable() const
@@ -217,13 +242,15 @@ ssize_t readSome(int fd, char* data, qsizetype size)
 }
 
 // Splits the plain form into records as it streams by. A line ends at CR LF, at a lone LF or at a lone CR;
-// a record starts wherever bytes are left after the previous one.
+// a record starts wherever bytes are left after the previous one. Only the record being read is held: in
+// place while it lies within the block, copied aside when a block ends inside it.
 class RecordParser
 {
 public:
-    explicit RecordParser(TStatistic& out) : m_out(out) {}
+    explicit RecordParser(const TStatisticSink& sink) : m_sink(sink) {}
 
-    void feed(const char* data, qsizetype size)
+    // False once the sink asked to stop.
+    bool feed(const char* data, qsizetype size)
     {
         const char* p = data;
         const char* const end = data + size;
@@ -232,12 +259,13 @@ public:
             if (*p == '\n')
                 ++p;
         }
-        while (p < end) {
+        while (p < end && !m_stopped) {
             const char* const lineEnd = findLineEnd(p, end);
             if (lineEnd == end) {
-                m_partial.append(p, end - p);
+                carry();
+                m_bytes.insert(m_bytes.end(), p, end);
                 m_lineOpen = true;
-                return;
+                return true;
             }
             endLine(p, lineEnd);
             p = lineEnd + 1;
@@ -248,86 +276,150 @@ public:
                     ++p;
             }
         }
+        if (m_line > 0)
+            carry();
+        return !m_stopped;
     }
 
     void finish()
     {
+        if (m_stopped)
+            return;
         if (m_lineOpen)
             endLine(nullptr, nullptr);
         if (m_line > 0)
             endRecord();
     }
 
-    // The index of the first record whose first line is neither "0" nor "1", or -1.
-    qsizetype firstBadRecord() const { return m_firstBadRecord; }
-
 private:
+    // The block is about to go: the lines of the record read so far move into m_bytes.
+    void carry()
+    {
+        if (m_carried)
+            return;
+        m_bytes.clear();
+        for (int i = 0; i < m_line; ++i) {
+            m_bytes.insert(m_bytes.end(), m_lines[size_t(i)].data(),
+                           m_lines[size_t(i)].data() + m_lines[size_t(i)].size());
+            m_ends[size_t(i)] = m_bytes.size();
+        }
+        m_carried = true;
+    }
+
     void endLine(const char* begin, const char* end)
     {
-        if (m_lineOpen) {
-            if (begin != end)
-                m_partial.append(begin, end - begin);
-            begin = m_partial.constData();
-            end = begin + m_partial.size();
-        }
-        if (m_line == 0) {
-            m_current = &m_out.emplaceBack();
-            m_current->Interrupted = end - begin == 1 && *begin == '1';
-            if (m_firstBadRecord < 0 && !(end - begin == 1 && *begin == '0') && !m_current->Interrupted)
-                m_firstBadRecord = m_out.size() - 1;
+        if (m_carried) {
+            m_bytes.insert(m_bytes.end(), begin, end);
+            m_ends[size_t(m_line)] = m_bytes.size();
         } else {
-            setField(m_line - 1, begin, end - begin);
+            m_lines[size_t(m_line)] = QByteArrayView(begin, end - begin);
         }
-        if (m_lineOpen) {
-            m_partial.clear();
-            m_lineOpen = false;
-        }
+        m_lineOpen = false;
         if (++m_line == kLinesPerRecord)
             endRecord();
     }
 
-    // Group, caption and question count mostly repeat those of the record before: such a text shares its
-    // copy, which saves many of the allocations of a large file.
-    void setField(int field, const char* text, qsizetype size)
-    {
-        const bool suffixed = field == kQuestionCountField && m_current->Interrupted;
-        static const AnsiString none;
-        const AnsiString& suffix = suffixed ? interruptedSuffix() : none;
-        AnsiString& target = m_current->*kTextFields[field];
-        if (m_out.size() > 1) {
-            const AnsiString& before = m_out.at(m_out.size() - 2).*kTextFields[field];
-            if (before.size() == size + suffix.size() && std::memcmp(before.constData(), text, size_t(size)) == 0 &&
-                std::memcmp(before.constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
-                target = before;
-                return;
-            }
-        }
-        if (size + suffix.size() == 0)
-            return;
-        target = AnsiString(size + suffix.size(), Qt::Uninitialized);
-        std::memcpy(target.data(), text, size_t(size));
-        std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
-    }
-
     void endRecord()
     {
-        // A record cut short before its question count still says it was interrupted.
-        if (m_current->Interrupted && m_line <= kQuestionCountField + 1)
-            m_current->QuestionCount = interruptedSuffix();
-        m_current = nullptr;
+        if (m_carried) {
+            size_t start = 0;
+            for (int i = 0; i < m_line; ++i) {
+                m_lines[size_t(i)] = QByteArrayView(m_bytes.data() + start, qsizetype(m_ends[size_t(i)] - start));
+                start = m_ends[size_t(i)];
+            }
+        }
+        TRecordView view;
+        view.Complete = m_line == kLinesPerRecord;
+        const QByteArrayView flag = m_lines[0];
+        view.Interrupted = flag.size() == 1 && flag[0] == '1';
+        view.Sound = view.Interrupted || (flag.size() == 1 && flag[0] == '0');
+        for (int i = 1; i < m_line; ++i)
+            view.Texts[size_t(i - 1)] = m_lines[size_t(i)];
+        m_stopped = !m_sink(view);
+        m_bytes.clear();
+        m_carried = false;
         m_line = 0;
     }
 
-    static constexpr int kQuestionCountField = 5; // index in kTextFields
-
-    TStatistic& m_out;
-    TSingleRecord* m_current = nullptr; // the last record of m_out while its lines come in
-    qsizetype m_firstBadRecord = -1;
+    const TStatisticSink& m_sink;
+    std::array<QByteArrayView, kLinesPerRecord> m_lines; // the record's lines read so far, in place
+    std::vector<char> m_bytes;                           // or, once carried, its lines one after the other
+    std::array<size_t, kLinesPerRecord> m_ends{};        // where each carried line ends in m_bytes
+    bool m_carried = false;
     int m_line = 0;          // lines of the current record read so far
-    AnsiString m_partial;    // the start of a line cut by the end of a block
-    bool m_lineOpen = false; // m_partial holds the start of the current line
+    bool m_lineOpen = false; // m_bytes ends with the start of a line cut by a block end
     bool m_skipLf = false;   // the last block ended in CR: an LF right after it belongs to that line end
+    bool m_stopped = false;
 };
+
+// Group, caption and question count mostly repeat those of the record before: such a text shares its copy,
+// which saves many of the allocations of a large file.
+void setField(AnsiString& target, const AnsiString* before, QByteArrayView text, const AnsiString& suffix)
+{
+    const qsizetype size = text.size();
+    if (size + suffix.size() == 0)
+        return;
+    // An empty view may point nowhere: memcmp and memcpy must not see it.
+    const auto sameStart = [&](const char* a) { return size == 0 || std::memcmp(a, text.data(), size_t(size)) == 0; };
+    if (before && before->size() == size + suffix.size() && sameStart(before->constData()) &&
+        std::memcmp(before->constData() + size, suffix.constData(), size_t(suffix.size())) == 0) {
+        target = *before;
+        return;
+    }
+    target = AnsiString(size + suffix.size(), Qt::Uninitialized);
+    if (size > 0)
+        std::memcpy(target.data(), text.data(), size_t(size));
+    std::memcpy(target.data() + size, suffix.constData(), size_t(suffix.size()));
+}
+
+// The record as ReadStatistic gives it: an interrupted run's question count carries the note.
+void appendRecord(TStatistic& out, const TRecordView& view)
+{
+    constexpr int kQuestionCountField = 5; // index in kTextFields
+    static const AnsiString none;
+    const TSingleRecord* before = out.isEmpty() ? nullptr : &out.constLast();
+    TSingleRecord& r = out.emplaceBack();
+    if (before)
+        before = &out.at(out.size() - 2); // emplaceBack may have moved the list
+    r.Interrupted = view.Interrupted;
+    for (int f = 0; f < kLinesPerRecord - 1; ++f) {
+        const AnsiString& suffix = f == kQuestionCountField && r.Interrupted ? interruptedSuffix() : none;
+        setField(r.*kTextFields[f], before ? &(before->*kTextFields[f]) : nullptr, view.Texts[size_t(f)], suffix);
+    }
+}
+
+// Streams the file (already open) from its start through the parser, up to limit bytes when it is not
+// negative; returns the bytes read.
+qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 limit)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        failRead(path, errnoText(errno));
+    RecordParser parser(sink);
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qsizetype wanted = limit < 0 ? block.size() : qsizetype(std::min<qint64>(block.size(), limit - total));
+        if (wanted == 0)
+            break;
+        const ssize_t n = readSome(fd, block.data(), wanted);
+        if (n < 0) {
+            const int error = errno;
+            parser.finish();
+            failRead(path, errnoText(error));
+        }
+        if (n == 0) {
+            if (limit >= 0)
+                failRead(path, QStringLiteral("файл укоротился во время чтения"));
+            break;
+        }
+        total += n;
+        maskInPlace(block.data(), n);
+        if (!parser.feed(block.constData(), n))
+            return total;
+    }
+    parser.finish();
+    return total;
+}
 
 QString workingCopyPath()
 {
@@ -406,32 +498,17 @@ void readRecords(const AnsiString& fileName, TStatistic& statistic, bool strictl
 {
     statistic.clear();
     const QString path = StatisticsFilePath(fileName);
-    const LockedFile file(path, O_RDONLY, LOCK_SH);
-    if (!file.isOpen()) {
-        if (file.error() == ENOENT)
-            return;
-        failRead(path, errnoText(file.error()));
-    }
-    RecordParser parser(statistic);
-    QByteArray block(kBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = readSome(file.fd(), block.data(), block.size());
-        if (n < 0) {
-            const int error = errno;
-            parser.finish();
-            failRead(path, errnoText(error));
+    qsizetype bad = -1;
+    TStatisticReader(path).Read([&](const TRecordView& view) {
+        if (strictly && !view.Sound) {
+            bad = statistic.size();
+            return false;
         }
-        if (n == 0)
-            break;
-        maskInPlace(block.data(), n);
-        parser.feed(block.constData(), n);
-    }
-    parser.finish();
-    if (strictly && parser.firstBadRecord() >= 0) {
-        const qsizetype bad = parser.firstBadRecord();
-        statistic.resize(bad);
+        appendRecord(statistic, view);
+        return true;
+    });
+    if (bad >= 0)
         failRead(path, QStringLiteral("запись %1 начинается не с 0 или 1, файл поврежден").arg(bad + 1));
-    }
 }
 
 } // namespace
@@ -444,6 +521,34 @@ void ReadStatistic(const AnsiString& fileName, TStatistic& statistic)
 void ReadStatisticStrictly(const AnsiString& fileName, TStatistic& statistic)
 {
     readRecords(fileName, statistic, true);
+}
+
+struct TStatisticReader::TLock
+{
+    explicit TLock(const QString& path) : File(path, O_RDONLY, LOCK_SH) {}
+    LockedFile File;
+};
+
+TStatisticReader::TStatisticReader(const QString& fullPath) : m_path(fullPath)
+{
+    auto lock = std::make_unique<TLock>(fullPath);
+    if (lock->File.isOpen())
+        m_lock = std::move(lock);
+    else if (lock->File.error() != ENOENT)
+        failRead(fullPath, errnoText(lock->File.error()));
+}
+
+TStatisticReader::~TStatisticReader() = default;
+
+qint64 TStatisticReader::Read(const TStatisticSink& sink, qint64 limit) const
+{
+    return m_lock ? readFrom(m_lock->File.fd(), m_path, sink, limit) : 0;
+}
+
+void TStatisticReader::Unlock()
+{
+    if (m_lock)
+        m_lock->File.unlock();
 }
 
 QString SetAsideStatistic(const AnsiString& fileName, const QDateTime& now)

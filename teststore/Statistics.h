@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <memory>
+
 // The statistics file: eight lines per test run, CR LF, every byte XORed with Install::StatisticsMask.
 
 // One test run, as the test program leaves it.
@@ -26,6 +30,45 @@ Q_DECLARE_TYPEINFO(TSingleRecord, Q_RELOCATABLE_TYPE);
 
 // The records in file order, oldest first.
 using TStatistic = QList<TSingleRecord>;
+
+// One record as the file holds it, its texts pointing into the reader's buffer: valid during the call only.
+// QuestionCount is as stored, without the note ReadStatistic adds to an interrupted run.
+struct TRecordView
+{
+    bool Interrupted = false;            // the first line is "1"
+    bool Sound = true;                   // the first line is "0" or "1"
+    bool Complete = true;                // false for a last record lacking lines: the missing texts are empty
+    std::array<QByteArrayView, 7> Texts; // FullName, Group, TestCaption, StartedAt, Elapsed, QuestionCount, Score
+};
+
+// Takes each record in turn; false stops the reading.
+using TStatisticSink = std::function<bool(const TRecordView&)>;
+
+// The statistics file held open under the lock appends wait for, so that it reads the same however often
+// it is read until Unlock; memory stays that of one block and one record, whatever the size of the file.
+class TStatisticReader
+{
+public:
+    // Raises VelmError naming the file when it exists and cannot be opened; a missing file reads as empty.
+    explicit TStatisticReader(const QString& fullPath);
+    ~TStatisticReader();
+    TStatisticReader(const TStatisticReader&) = delete;
+    TStatisticReader& operator=(const TStatisticReader&) = delete;
+
+    // From the start of the file, hands every record to the sink in file order until it returns false; reads
+    // only the first limit bytes when limit is not negative. Returns the bytes read. A read failure raises
+    // VelmError naming the file, after the records read before it; so does a file shorter than the limit.
+    qint64 Read(const TStatisticSink& sink, qint64 limit = -1) const;
+
+    // Lets appends go on while the file is read again: bytes up to a limit read under the lock stay as they
+    // were, since appends only add at the end.
+    void Unlock();
+
+private:
+    struct TLock;
+    QString m_path;
+    std::unique_ptr<TLock> m_lock; // empty when the file was missing
+};
 
 // The program folder followed by the file name.
 QString StatisticsFilePath(const AnsiString& fileName);

@@ -10,6 +10,12 @@
 // interrupted run (the Interrupted column carries it).
 QByteArray StatisticsCsv(const TStatistic& records);
 
+// The header line, CR LF included.
+QByteArray StatisticsCsvHeader();
+
+// Adds the CSV line of one record as the file holds it, the same line StatisticsCsv writes for it.
+void AppendStatisticsCsvLine(QByteArray& out, const TRecordView& record);
+
 // One field: quoted when it holds a comma, a quote, CR or LF, its quotes doubled.
 QByteArray CsvField(const QString& text);
 

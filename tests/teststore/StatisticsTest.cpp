@@ -507,3 +507,40 @@ TEST_F(StatisticsTest, SetAsideWhileAnotherProcessAppendsLosesNoRecord)
     }
     EXPECT_EQ(seen.size(), size_t(kCount));
 }
+
+// Read once under the lock, the file can be read again up to where it then ended while appends go on; a
+// file cut meanwhile is a failure, not a shorter list.
+TEST_F(StatisticsTest, ReaderReadsTheCheckedBytesAgainAfterLettingAppendsIn)
+{
+    appendSamples(3);
+    TStatisticReader reader(path());
+    int records = 0;
+    const auto count = [&](const TRecordView&) {
+        ++records;
+        return true;
+    };
+    const qint64 checked = reader.Read(count);
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(checked, QFileInfo(path()).size());
+
+    const int other = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // an append would wait
+    reader.Unlock();
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+
+    appendSamples(1);
+    QList<QByteArray> names;
+    reader.Read(
+        [&](const TRecordView& r) {
+            names.append(r.Texts[0].toByteArray());
+            return true;
+        },
+        checked);
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_EQ(names.last(), sampleRecord(2, false).FullName);
+
+    ClearStatistic(kFileName);
+    EXPECT_THROW(reader.Read(count, checked), VelmError);
+}

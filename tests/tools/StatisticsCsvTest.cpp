@@ -142,6 +142,48 @@ TEST_F(StatsCommandTest, WarnsOfAShortLastRecord)
     EXPECT_EQ(r.out.count("\r\n"), 2);
 }
 
+// tests/data/statistics/thousand-records.csv is what stats printed for the file before it streamed: a
+// thousand records with lone LF and lone CR line ends among the CR LF, commas, quotes, Cyrillic, names long
+// enough that records cross the reader's blocks, and a last record cut short.
+TEST_F(StatsCommandTest, PrintsAThousandRecordsAsBeforeStreaming)
+{
+    const QByteArray expected = ReadFileBytes(TestDataPath(QStringLiteral("statistics/thousand-records.csv")));
+    ASSERT_EQ(expected.count("\r\n"), 1002);
+    WriteFileBytes(statisticsPath(), ReadFileBytes(TestDataPath(QStringLiteral("statistics/thousand-records.dat"))));
+
+    const ToolRun r = run({QStringLiteral("stats")});
+    EXPECT_EQ(r.code, ToolOk);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("tsttool: предупреждение: %1: последняя запись неполна, недостающие поля пусты\n")
+                  .arg(statisticsPath()));
+
+    // The records the store reads, written by the viewer's CSV export, are the same lines.
+    TStatistic records;
+    ReadStatistic("Statistic.dat", records);
+    EXPECT_EQ(records.size(), 1001);
+    EXPECT_EQ(StatisticsCsv(records), expected);
+}
+
+// The whole file is checked before a line is printed, also when the damage lies blocks away from its start.
+TEST_F(StatsCommandTest, RefusesADamagedRecordFarIntoTheFileBeforePrintingAny)
+{
+    TSingleRecord r = record(false, "Сидоров");
+    r.FullName += AnsiString(300, 'x');
+    for (int i = 0; i < 1200; ++i)
+        AppendStatistic("Statistic.dat", r);
+    QByteArray damaged = "2\r\n";
+    for (char& c : damaged)
+        c = char(c ^ Install::StatisticsMask);
+    WriteFileBytes(statisticsPath(), ReadFileBytes(statisticsPath()) + damaged);
+
+    const ToolRun run1 = run({QStringLiteral("stats")});
+    EXPECT_EQ(run1.code, ToolRefused);
+    EXPECT_TRUE(QString::fromUtf8(run1.err).contains(QStringLiteral("строка 9601: запись начинается не с 0 или 1")))
+        << run1.err.constData();
+    EXPECT_TRUE(run1.out.isEmpty());
+}
+
 TEST_F(StatsCommandTest, RefusesMissingAndForeignFiles)
 {
     const QString container = pathInProgramFolder(QStringLiteral("a.tst"));

@@ -320,40 +320,38 @@ QString position(const QByteArray& json, int offset)
     return QStringLiteral("строка %1, позиция %2").arg(line).arg(column);
 }
 
-// The field a problem of the store's question check names, as test.json spells it.
-QString problemField(const TTest& test, const TQuestionProblem& p)
+// Where a problem lies, as a field of test.json.
+QString problemField(const TQuestionProblem& p)
 {
     if (p.Question < 0)
         return kCaption;
     const QString at = indexed(kQuestions, p.Question);
     if (p.Answer < 0)
-        return field(at, p.Fault == TQuestionFault::EmptyQuestion ? kQuestion : kAnswers);
+        return field(at, p.Kind == TQuestionProblemKind::EmptyQuestion ? kQuestion : kAnswers);
     const QString answerAt = indexed(field(at, kAnswers), p.Answer);
-    if (test.Questions.at(p.Question).Kind == qkKeyed)
-        return p.Synonym < 0 ? answerAt : indexed(field(answerAt, kSynonyms), p.Synonym);
-    return field(answerAt, kText);
+    return p.Synonym >= 0 ? indexed(field(answerAt, kSynonyms), p.Synonym) : field(answerAt, kText);
 }
 
 QString problemText(const TQuestionProblem& p)
 {
-    switch (p.Fault) {
-    case TQuestionFault::EmptyCaption:
+    switch (p.Kind) {
+    case TQuestionProblemKind::EmptyCaption:
         return QStringLiteral("заголовок теста пуст");
-    case TQuestionFault::EmptyQuestion:
+    case TQuestionProblemKind::EmptyQuestion:
         return QStringLiteral("текст вопроса пуст");
-    case TQuestionFault::NoAnswers:
+    case TQuestionProblemKind::NoAnswers:
         return QStringLiteral("нет ни одного варианта ответа");
-    case TQuestionFault::EmptyAnswer:
+    case TQuestionProblemKind::EmptyAnswer:
         return QStringLiteral("пустой вариант ответа");
-    case TQuestionFault::EmptySynonym:
+    case TQuestionProblemKind::EmptySynonym:
         return QStringLiteral("пустой синоним");
-    case TQuestionFault::ContainedIn:
+    case TQuestionProblemKind::ContainedInAnswer:
         return QStringLiteral("целиком входит в вариант answers[%1]: выбор того засчитает и этот").arg(p.OtherAnswer);
-    case TQuestionFault::SingleVariant:
+    case TQuestionProblemKind::SingleVariant:
         return QStringLiteral("у вопроса с выбором одного варианта всего один вариант");
-    case TQuestionFault::NoPositiveValue:
+    case TQuestionProblemKind::NoPositiveValue:
         return QStringLiteral("ни у одного варианта нет положительного значения value");
-    case TQuestionFault::AllValuesEqual:
+    case TQuestionProblemKind::AllValuesEqual:
         return QStringLiteral("у всех вариантов одинаковое значение value: верный не выделен");
     }
     return {};
@@ -400,6 +398,6 @@ QStringList TestWarnings(const TTest& test)
 {
     QStringList warnings;
     for (const TQuestionProblem& p : CheckTest(test))
-        warnings.append(problemField(test, p) + u": " + problemText(p));
+        warnings.append(problemField(p) + u": " + problemText(p));
     return warnings;
 }

@@ -122,19 +122,9 @@ int unpack(const QStringList& args, Streams&)
     return ToolOk;
 }
 
-// While it lives, the program folder is the given one; the store reads statistics by a name in it.
-class ProgramFolderScope
-{
-public:
-    explicit ProgramFolderScope(const QString& folder) : m_old(ProgramFolder()) { SetProgramFolder(folder); }
-    ~ProgramFolderScope() { SetProgramFolder(m_old); }
-    ProgramFolderScope(const ProgramFolderScope&) = delete;
-    ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
-
-private:
-    QString m_old;
-};
-
+// The first pass checks the whole file under the lock before anything is printed; the second streams the
+// bytes checked out as CSV without the lock, so a kiosk appending its run never waits for a slow reader of
+// the output (a pager left open).
 int stats(const QStringList& args, Streams& io)
 {
     const TToolStore store;
@@ -144,24 +134,46 @@ int stats(const QStringList& args, Streams& io)
     if (FromCp1251(ToCp1251(info.fileName())) != info.fileName())
         throw TRefusedInput({QStringLiteral("%1: имя файла статистики не записывается в кодировке 1251").arg(path)});
 
-    TStatistic records;
+    constexpr qsizetype kChunk = 256 * 1024;
     try {
-        QFile plain(UnscrambleStatistics(path));
-        if (!plain.open(QIODevice::ReadOnly))
-            throw VelmError(QStringLiteral("Не удалось прочитать %1: %2").arg(plain.fileName(), plain.errorString()));
-        const TStatisticsShape shape = StatisticsShape(plain.readAll());
-        if (!shape.problem.isEmpty())
-            throw TRefusedInput({QStringLiteral("%1 не файл статистики: %2").arg(given, shape.problem)});
-        if (shape.lastRecordShort)
+        TStatisticReader reader(path);
+        qint64 record = 0;
+        qint64 firstBad = -1;
+        bool lastShort = false;
+        const qint64 checked = reader.Read([&](const TRecordView& r) {
+            if (!r.Sound) {
+                firstBad = record;
+                return false;
+            }
+            lastShort = !r.Complete;
+            ++record;
+            return true;
+        });
+        if (firstBad >= 0)
+            throw TRefusedInput({QStringLiteral("%1 не файл статистики: строка %2: запись начинается не с 0 или 1")
+                                     .arg(given)
+                                     .arg(firstBad * 8 + 1)});
+        if (lastShort)
             io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
-        const ProgramFolderScope folder(info.absolutePath());
-        ReadStatistic(ToCp1251(info.fileName()), records);
+        reader.Unlock();
+        QByteArray out = StatisticsCsvHeader();
+        out.reserve(kChunk + 64 * 1024);
+        reader.Read(
+            [&](const TRecordView& r) {
+                AppendStatisticsCsvLine(out, r);
+                if (out.size() >= kChunk) {
+                    io.print(out);
+                    out.resize(0);
+                }
+                return true;
+            },
+            checked);
+        io.print(out);
     } catch (const TRefusedInput&) {
         throw;
     } catch (const VelmError& e) {
         throw TRefusedInput({e.message()});
     }
-    io.print(StatisticsCsv(records));
     return ToolOk;
 }
 

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace kiosk;
+
 namespace {
 
 class GuardedHandlersTest : public ProgramFolderTest

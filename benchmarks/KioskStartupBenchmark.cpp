@@ -66,8 +66,8 @@ int main(int argc, char** argv)
         TestStoreStartup();
         {
             // Showing the background would start the examinee loop: it is made, and the login shown over it.
-            TfBackGround background;
-            TfLogIn login(&background);
+            kiosk::TfBackGround background;
+            kiosk::TfLogIn login(&background);
             login.show();
             QApplication::processEvents();
         }
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     TestStoreStartup();
     int listed = 0;
     const double listingMs = BestOfMs(9, [&listed] {
-        TfAvailTests selection;
+        kiosk::TfAvailTests selection;
         listed = selection.TestCount();
     });
     TestStoreShutdown();

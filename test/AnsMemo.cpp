@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+namespace kiosk {
+
 namespace {
 
 // A light gray keeps the blue text readable.
@@ -74,3 +76,5 @@ void TAnsMemo::mouseReleaseEvent(QMouseEvent* event)
     if (click)
         emit Clicked(this);
 }
+
+} // namespace kiosk

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+namespace kiosk {
+
 // One answer row: a read-only memo that holds the answer's value and tells its frame when the mouse
 // enters, moves over, clicks or leaves it.
 class TAnsMemo : public QPlainTextEdit
@@ -42,3 +44,5 @@ private:
     bool m_highlighted = false;
     bool m_pressed = false;
 };
+
+} // namespace kiosk

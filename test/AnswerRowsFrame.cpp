@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace kiosk {
+
 namespace {
 
 constexpr int kMemoLeft = 20;
@@ -142,3 +144,5 @@ void TAnswerRowsFrame::memoMoved(TAnsMemo* memo, Qt::KeyboardModifiers modifiers
     if (cueRow(memo))
         tmrSelect->start();
 }
+
+} // namespace kiosk

@@ -6,6 +6,9 @@
 #include <QScrollArea>
 
 class QTimer;
+
+namespace kiosk {
+
 class TAnsMemo;
 
 // What the single- and multiple-choice frames share: rows of 60 pixels, each a read-only memo with a
@@ -61,3 +64,5 @@ private:
     QTimer* tmrSelect;
     bool m_toggle = false;
 };
+
+} // namespace kiosk

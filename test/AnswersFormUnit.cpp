@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kiosk {
+
 using namespace FloatingLayout;
 
 namespace {
@@ -101,3 +103,5 @@ void TfAnswers::answerChosen(int row, qint32 value)
     if (InPlace() && OnAnswerChosen)
         OnAnswerChosen(row, value);
 }
+
+} // namespace kiosk

@@ -2,6 +2,8 @@
 
 #include "FloatingForm.h"
 
+namespace kiosk {
+
 class TfrAnswers;
 
 // The single-choice window: one row per answer, a click on a row's text answers the question. It glides
@@ -38,3 +40,5 @@ private:
     TfrAnswers* m_frame;
     int m_rowLimit;
 };
+
+} // namespace kiosk

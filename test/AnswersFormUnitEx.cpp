@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace kiosk {
+
 using namespace FloatingLayout;
 
 namespace {
@@ -145,3 +147,5 @@ void TfAnswersEx::btnOkClick()
     if (InPlace() && OnAnswersAccepted)
         OnAnswersAccepted(ChosenText());
 }
+
+} // namespace kiosk

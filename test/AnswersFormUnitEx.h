@@ -5,6 +5,9 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+
+namespace kiosk {
+
 class TfrAnswersEx;
 
 // The multiple-choice window: the examinee ticks rows and accepts them with the button. It glides in
@@ -47,3 +50,5 @@ private:
     QPushButton* btnOk;
     int m_rowLimit;
 };
+
+} // namespace kiosk

@@ -8,6 +8,8 @@
 
 #include "TestResources.h"
 
+namespace kiosk {
+
 TfrAnswers::TfrAnswers(QWidget* parent) : TAnswerRowsFrame(parent)
 {
     InitTestResources();
@@ -61,3 +63,5 @@ void TfrAnswers::rowHovered(int row, bool hovered)
     image->setPixmap(hovered ? m_on : m_off);
     image->setProperty("on", hovered);
 }
+
+} // namespace kiosk

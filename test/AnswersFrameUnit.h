@@ -4,6 +4,8 @@
 
 #include <QPixmap>
 
+namespace kiosk {
+
 // The rows of the single-choice window: a click on a row's text chooses that answer.
 class TfrAnswers : public TAnswerRowsFrame
 {
@@ -33,3 +35,5 @@ private:
     QPixmap m_on;
     QPixmap m_off;
 };
+
+} // namespace kiosk

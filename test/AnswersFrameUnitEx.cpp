@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+namespace kiosk {
+
 TfrAnswersEx::TfrAnswersEx(QWidget* parent) : TAnswerRowsFrame(parent) {}
 
 AnsiString TfrAnswersEx::ChosenText() const
@@ -37,3 +39,5 @@ void TfrAnswersEx::rowClicked(TAnsMemo* memo)
     auto* box = static_cast<QCheckBox*>(marker(memo->Tag()));
     box->toggle();
 }
+
+} // namespace kiosk

@@ -2,6 +2,8 @@
 
 #include "AnswerRowsFrame.h"
 
+namespace kiosk {
+
 // The rows of the multiple-choice window: each row has a check box, and a click on its text ticks it.
 class TfrAnswersEx : public TAnswerRowsFrame
 {
@@ -19,3 +21,5 @@ protected:
     bool cueRow(const TAnsMemo* memo) const override;
     void rowClicked(TAnsMemo* memo) override;
 };
+
+} // namespace kiosk

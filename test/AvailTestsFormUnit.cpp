@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kiosk {
+
 TfAvailTests::TfAvailTests(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       lbTests(new QListWidget(this)), mmDescription(new QPlainTextEdit(this)),
@@ -170,3 +172,5 @@ void TfAvailTests::reject()
     if (!pnlWaitPlease->isVisible())
         SpeedButton1Click();
 }
+
+} // namespace kiosk

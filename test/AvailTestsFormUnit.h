@@ -10,6 +10,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TWaitPanel;
 
+namespace kiosk {
+
 // The selection window: the installed tests by caption, the description of the highlighted one, and the
 // loading of the chosen test with a wait panel.
 class TfAvailTests : public QDialog
@@ -50,3 +52,5 @@ private:
     QList<AnsiString> m_descriptions;
     TTest m_test;
 };
+
+} // namespace kiosk

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace kiosk {
+
 TfBackGround::TfBackGround(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       lbTitle(new QLabel(QStringLiteral("ВЕЛМ · Система контроля знаний"), this)), anLogo(new TLogoAnimation(this))
@@ -161,3 +163,5 @@ void TfBackGround::FormActivate()
     if (m_run)
         m_run->ActivateRunWindows();
 }
+
+} // namespace kiosk

@@ -5,8 +5,11 @@
 #include <QWidget>
 
 class QLabel;
-class TfMain;
 class TLogoAnimation;
+
+namespace kiosk {
+
+class TfMain;
 
 // The test program's black full-screen background, which runs one examinee after another.
 class TfBackGround : public QWidget
@@ -46,3 +49,5 @@ private:
     TfMain* m_run = nullptr; // the run in progress, on the stack of runRecorded
     bool m_started = false;
 };
+
+} // namespace kiosk

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace kiosk {
+
 TElidedLabel::TElidedLabel(QWidget* parent, int widestHint) : QLabel(parent), m_widestHint(widestHint)
 {
     setWordWrap(false);
@@ -52,3 +54,5 @@ void TElidedLabel::elide()
         setText(shown);
     setToolTip(shown == m_full ? QString() : m_full);
 }
+
+} // namespace kiosk

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace kiosk {
+
 // A one-line label for a text of any length (a name, a group, a caption): where the label is narrower than
 // its text, the text ends in "…" after the last whole character that fits, and the tool tip holds it all.
 // Its size hint never asks for more than the given width, so a long text cannot widen its window.
@@ -28,3 +30,5 @@ private:
     QString m_full;
     int m_widestHint;
 };
+
+} // namespace kiosk

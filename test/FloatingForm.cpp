@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace kiosk {
+
 namespace {
 
 int& glidePause()
@@ -163,3 +165,5 @@ void TFloatingForm::closeEvent(QCloseEvent* event)
     else
         event->ignore();
 }
+
+} // namespace kiosk

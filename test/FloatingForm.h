@@ -8,6 +8,8 @@
 
 class QKeyEvent;
 
+namespace kiosk {
+
 // The pause after each step of a glide, 5 ms; tests glide with 0 so that they never wait.
 void SetGlidePause(int ms);
 int GlidePause();
@@ -72,3 +74,5 @@ private:
     int m_glide = 0;
     bool m_watchingKeys = false;
 };
+
+} // namespace kiosk

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kiosk {
+
 namespace FloatingLayout {
 
 QList<int> SlideInPath(TSide side, int width, int screenLeft, int screenWidth, int step)
@@ -129,3 +131,5 @@ QString MemoText(const AnsiString& text)
 }
 
 } // namespace FloatingLayout
+
+} // namespace kiosk

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kiosk {
+
 // Geometry of the floating question and answer windows, kept apart from the widgets.
 namespace FloatingLayout {
 
@@ -94,3 +96,5 @@ AnsiString JoinedLines(const QString& memoText);
 QString MemoText(const AnsiString& text);
 
 } // namespace FloatingLayout
+
+} // namespace kiosk

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace kiosk {
+
 using namespace FloatingLayout;
 
 namespace {
@@ -184,3 +186,5 @@ void TfInputAnswer::mmAnswerMouseMove(Qt::KeyboardModifiers modifiers)
     m_revealed = true;
     OnRevealRequested();
 }
+
+} // namespace kiosk

@@ -6,6 +6,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kiosk {
+
 // The typed-answer window: the examinee types the answer into a multi-line field (Enter starts a new line)
 // and sends it with the button or CTRL+Enter. It glides in from the right.
 class TfInputAnswer : public TFloatingForm, public TInputView
@@ -41,3 +43,5 @@ private:
     QPushButton* btnOK;
     bool m_revealed = false;
 };
+
+} // namespace kiosk

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kiosk {
+
 TfLogIn::TfLogIn(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       eFIO(new QLineEdit(this)), eGroup(new QLineEdit(this)), lbCharHint(new QLabel(this)),
@@ -125,3 +127,5 @@ void TfLogIn::btnCancelClick()
 {
     reject();
 }
+
+} // namespace kiosk

@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace kiosk {
+
 // The login window: the examinee's full name and group.
 class TfLogIn : public QDialog
 {
@@ -37,3 +39,5 @@ private:
     AnsiString m_group;
     bool m_refusedNow = false;
 };
+
+} // namespace kiosk

@@ -22,6 +22,8 @@
 
 #include <random>
 
+namespace kiosk {
+
 namespace {
 
 constexpr int kBarHeight = 88;
@@ -523,3 +525,5 @@ void TfMain::ShowResult()
                  m_state.BonusMaximum});
     window.exec();
 }
+
+} // namespace kiosk

@@ -16,6 +16,9 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+namespace kiosk {
+
 class TElidedLabel;
 
 // Seeds the drawing of questions in random order; the program seeds it from the clock once at its start.
@@ -108,3 +111,5 @@ private:
     QLabel* lbBonus = nullptr;
     QPushButton* btnCancel = nullptr;
 };
+
+} // namespace kiosk

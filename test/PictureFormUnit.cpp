@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+namespace kiosk {
+
 using namespace FloatingLayout;
 
 namespace {
@@ -136,3 +138,5 @@ int TfPicture::runWindowTop() const
     const QRect screen = ScreenRect();
     return screen.top() + screen.height();
 }
+
+} // namespace kiosk

@@ -7,6 +7,8 @@
 class QFrame;
 class QLabel;
 
+namespace kiosk {
+
 // The picture window below the question window: the question's picture, stretched to fit its panel with
 // its proportions kept. It has a caption and may be resized or maximized, but not closed while the question
 // is on screen; it glides in from the left in two or three steps.
@@ -48,3 +50,5 @@ private:
     int m_rightLimit;
     bool m_loaded = false;
 };
+
+} // namespace kiosk

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+namespace kiosk {
+
 using namespace FloatingLayout;
 
 TfQuestion::TfQuestion(QWidget* runWindow)
@@ -48,3 +50,5 @@ void TfQuestion::resizeEvent(QResizeEvent* event)
     TFloatingForm::resizeEvent(event);
     mmQuestion->setGeometry(rect());
 }
+
+} // namespace kiosk

@@ -4,6 +4,8 @@
 
 class QPlainTextEdit;
 
+namespace kiosk {
+
 // The question window: the question's text in a read-only memo, gliding in from the left at the top of
 // the screen and staying on top.
 class TfQuestion : public TFloatingForm, public TQuestionView
@@ -24,3 +26,5 @@ protected:
 private:
     QPlainTextEdit* mmQuestion;
 };
+
+} // namespace kiosk

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kiosk {
+
 namespace {
 
 QString outOf(qint64 value, qint64 maximum)
@@ -111,3 +113,5 @@ TSingleRecord TRunRules::Record(bool complete, const AnsiString& fio, const Ansi
     record.Score = ToCp1251(outOf(m_state.Score, m_state.BonusMaximum));
     return record;
 }
+
+} // namespace kiosk

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace kiosk {
+
 // The state of one run, created afresh with each run window.
 struct TRunState
 {
@@ -78,3 +80,5 @@ private:
     TRunState m_state;
     std::vector<bool> m_usedMark;
 };
+
+} // namespace kiosk

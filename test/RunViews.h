@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace kiosk {
+
 // What the run window requires of its floating windows. Every show moves the window onto the screen and
 // returns when it is in place; every hide moves it off the screen, closes it and then returns. Both let
 // pending events be processed while the window moves.
@@ -98,3 +100,5 @@ using TRunViewsFactory = std::function<TRunViews(QWidget* runWindow)>;
 
 // The real gliding windows.
 TRunViews CreateRunWindows(QWidget* runWindow);
+
+} // namespace kiosk

@@ -8,14 +8,22 @@
 
 #include <QtGlobal>
 
-// The bitmaps live in a static library: their registration has to be pulled in by hand.
-void InitTestResources()
+// Q_INIT_RESOURCE declares the registration function where it stands, so it must stand outside the namespace.
+static void initTestResourcesOnce()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(TestResources);
         return true;
     }();
     Q_UNUSED(done);
+}
+
+namespace kiosk {
+
+// The bitmaps live in a static library: their registration has to be pulled in by hand.
+void InitTestResources()
+{
+    initTestResourcesOnce();
 }
 
 TRunViews CreateRunWindows(QWidget* runWindow)
@@ -31,3 +39,5 @@ TRunViews CreateRunWindows(QWidget* runWindow)
     views.Multiple = std::make_unique<TfAnswersEx>(runWindow);
     return views;
 }
+
+} // namespace kiosk

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kiosk {
+
 namespace {
 
 // The decorative column on the left: a deep blue band with a white tick.
@@ -166,3 +168,5 @@ void TfTestResult::showEvent(QShowEvent* event)
     // Centred on the desktop, not over the run window that owns it.
     move(ScreenRect().center() - rect().center());
 }
+
+} // namespace kiosk

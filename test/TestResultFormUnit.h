@@ -6,6 +6,9 @@
 #include <QDialog>
 
 class QLabel;
+
+namespace kiosk {
+
 class TElidedLabel;
 
 // What the result window tells about a complete run.
@@ -46,3 +49,5 @@ private:
     TElidedLabel* lbQuestsCount;
     QLabel* lbMark;
 };
+
+} // namespace kiosk

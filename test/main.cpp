@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     // No display name: Qt would append it to every caption. The program's title is the background's icon
     // text, and WM_CLASS names the program.
     QApplication::setApplicationName(QStringLiteral("Test"));
-    SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
+    kiosk::SeedQuestionDraw(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
 
     SetProgramKind(TProgramKind::Test);
     if (!StartTestStore())
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        TfBackGround background;
+        kiosk::TfBackGround background;
         app.SetExceptionHandler(
             [&background](const QString& message) { ApplicationEventsException(&background, message); });
         background.showFullScreen();

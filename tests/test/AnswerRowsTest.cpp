@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+using namespace kiosk;
+
 namespace {
 
 constexpr int kRunWindowHeight = 88;

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace kiosk;
+
 namespace {
 
 class AvailTestsTest : public ProgramFolderTest

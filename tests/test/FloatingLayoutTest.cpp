@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-using namespace FloatingLayout;
+using namespace kiosk::FloatingLayout;
 
 namespace {
 

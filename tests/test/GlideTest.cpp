@@ -14,6 +14,8 @@
 
 #include <functional>
 
+using namespace kiosk;
+
 namespace {
 
 struct WindowCase

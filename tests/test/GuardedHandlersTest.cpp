@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QListWidget>
 
+using namespace kiosk;
+
 using GuardedHandlersTest = GuardedClickFixture;
 
 TEST_F(GuardedHandlersTest, ARaisingClickInTheRunWindowShowsTheErrorWindow)

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+using namespace kiosk;
+
 namespace {
 
 TAnsMemo* memoOf(QWidget* window, int number)

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace kiosk;
+
 class InputAnswerTest : public RunWindowsTest
 {
 protected:

@@ -40,6 +40,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace kiosk;
+
 namespace {
 
 QWidget* widgetOf(TFloatingView* view)

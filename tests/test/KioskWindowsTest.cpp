@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+using namespace kiosk;
+
 namespace {
 
 class SelectionMouseTest : public ProgramFolderTest

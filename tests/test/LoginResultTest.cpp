@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace kiosk;
+
 namespace {
 
 // Runs the work once the modal window is up.

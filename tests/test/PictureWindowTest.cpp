@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QLabel>
 
+using namespace kiosk;
+
 namespace {
 
 constexpr int kSingleChoiceRightLimit = 1024 - 20 - 299;

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace kiosk;
+
 namespace {
 
 template <class Window>

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+using namespace kiosk;
+
 namespace {
 
 // Every call the run window makes to its floating windows, in order.

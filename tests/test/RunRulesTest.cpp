@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace kiosk;
+
 namespace {
 
 TOptions optionsWith(qint32 bonus, qint32 questsCount = 100)

@@ -19,6 +19,8 @@
 
 #include <ostream>
 
+using namespace kiosk;
+
 void RunWindowsTest::SetUp()
 {
     ProgramFolderTest::SetUp();

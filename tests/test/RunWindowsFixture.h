@@ -9,12 +9,15 @@
 #include <memory>
 
 class QWidget;
+
+namespace kiosk {
 class TAnsMemo;
 class TfAnswers;
 class TfAnswersEx;
 class TfInputAnswer;
 class TfPicture;
 class TfQuestion;
+} // namespace kiosk
 
 // The five floating windows of a run on a 1024 x 768 screen, below them a run window of 88 pixels at the
 // bottom; glides take no time.
@@ -24,11 +27,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    TfQuestion* question() const;
-    TfPicture* picture() const;
-    TfAnswers* single() const;
-    TfAnswersEx* multiple() const;
-    TfInputAnswer* input() const;
+    kiosk::TfQuestion* question() const;
+    kiosk::TfPicture* picture() const;
+    kiosk::TfAnswers* single() const;
+    kiosk::TfAnswersEx* multiple() const;
+    kiosk::TfInputAnswer* input() const;
 
     // A plain picture file of this size in the program folder.
     QString writePicture(const QString& name, QSize size) const;
@@ -36,14 +39,14 @@ protected:
     void switchCuesOff() const;
 
     std::unique_ptr<QWidget> m_run;
-    TRunViews m_views;
+    kiosk::TRunViews m_views;
 };
 
 // Mouse events as the window system delivers them, with the keys held.
 void SendMouseMove(QWidget* target, Qt::KeyboardModifiers modifiers);
 void SendEnter(QWidget* target);
 void SendLeave(QWidget* target);
-void ClickMemo(TAnsMemo* memo);
+void ClickMemo(kiosk::TAnsMemo* memo);
 
 void PrintTo(const QRect& rect, std::ostream* out);
 void PrintTo(const QSize& size, std::ostream* out);

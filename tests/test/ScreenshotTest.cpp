@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kiosk;
+
 // Puts a question of each kind on a real X display and photographs the screen, for a look at the windows
 // by eye. Run by hand: Xvfb :99 -screen 0 1024x768x24 -noreset &, then
 //   QT_QPA_PLATFORM=xcb DISPLAY=:99 VELM_SHOT_DIR=/tmp testwindows_tests --gtest_also_run_disabled_tests

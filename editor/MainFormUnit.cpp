@@ -8,10 +8,12 @@
 #include "FileDialog.h"
 #include "Folders.h"
 #include "HelpWindow.h"
+#include "ImportReportText.h"
 #include "LocaleText.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
 #include "OptionsFormUnit.h"
+#include "QuestionImport.h"
 #include "ScreenGeometry.h"
 #include "SharedZip.h"
 #include "TestPictures.h"
@@ -123,6 +125,9 @@ void TfMain::buildActions()
                               QStringLiteral("Распаковка архива"), &TfMain::actUnzipTestExecute);
     actRunTest = makeAction("actRunTest", QStringLiteral("Запуск программы тестирования"), QKeySequence(Qt::Key_F9),
                             QStringLiteral("Запуск программы тестирования"), &TfMain::actRunTestExecute);
+    actImportQuestions = makeAction("actImportQuestions", QStringLiteral("Импорт вопросов..."), QKeySequence(),
+                                    QStringLiteral("Новый тест из вопросов файла GIFT, Aiken или Moodle XML"),
+                                    &TfMain::actImportQuestionsExecute);
     actMerge = makeAction("actMerge", QStringLiteral("Слияние тестов"), QKeySequence(Qt::Key_F12),
                           QStringLiteral("Слияние нескольких тестов в один новый тест "), &TfMain::actMergeExecute);
     N_ToolBarOnOff = makeAction("N_ToolBarOnOff", QStringLiteral("Па&нель инструментов"), QKeySequence(), QString(),
@@ -142,7 +147,7 @@ void TfMain::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("Ф&айл"));
     file->addActions({actNewTest, actEditTest, actMerge});
     file->addSeparator();
-    file->addActions({actAddTest, actSaveAs, actDelTest});
+    file->addActions({actAddTest, actImportQuestions, actSaveAs, actDelTest});
     file->addSeparator();
     file->addAction(actExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("В&ид"));
@@ -534,6 +539,11 @@ void TfMain::actNewTestExecute()
     TfNewTestCaption dialog(this);
     dialog.eFileName->setText(FromCp1251(
         SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime())))));
+    writeNewTest(dialog, TTest());
+}
+
+void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
+{
     if (!dialog.Execute())
         return;
     const QString name = dialog.ResultFileName + QStringLiteral(".tst");
@@ -553,6 +563,7 @@ void TfMain::actNewTestExecute()
     if (!m_views.TestEditor)
         return;
     std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
+    view->EditedTest() = start;
     if (!view->EditTest())
         return;
     ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
@@ -566,6 +577,39 @@ void TfMain::actNewTestExecute()
     CurrentTest.Description = dialog.ResultDescription;
     PackTest(CurrentTest, target);
     RefreshList();
+}
+
+void TfMain::actImportQuestionsExecute()
+{
+    if (SharedZip()->IsBusy())
+        return;
+    const QString chosen = AskOpenFileName(
+        this, QStringLiteral("Укажите файл с вопросами..."),
+        QStringLiteral("Вопросы GIFT, Aiken, Moodle XML (*.gift *.txt *.xml);;Все файлы (*)"), QStringLiteral("C:\\"));
+    if (chosen.isEmpty())
+        return;
+    // The pictures of the file wait in the working folder, under their own names, until the test is packed.
+    const QString pictures = WorkingFolderPath();
+    ClearFolder(pictures);
+    struct Clear
+    {
+        QString folder;
+        ~Clear() { ClearFolder(folder); }
+    } clear{pictures};
+    TTest imported;
+    TImportReport report;
+    const QString fileName = QFileInfo(chosen).fileName();
+    if (!ImportQuestions(chosen, TQuestionFormat::Auto, pictures, imported, report) || imported.Questions.isEmpty()) {
+        ShowMessageBox(this, ImportRefusalText(fileName, report), QStringLiteral("Ошибка импорта"), MsgIcon::Error,
+                       MsgOk);
+        return;
+    }
+    ShowMessageBox(this, ImportReportText(report), QStringLiteral("Импорт вопросов"), MsgIcon::Information, MsgOk);
+    TfNewTestCaption dialog(this);
+    dialog.eFileName->setText(FromCp1251(SanitizeFileName(ToCp1251(QFileInfo(chosen).completeBaseName()))));
+    dialog.eCaption->setText(FromCp1251(imported.Caption));
+    dialog.mmDescription->setPlainText(QStringLiteral("Вопросы из файла ") + fileName);
+    writeNewTest(dialog, imported);
 }
 
 void TfMain::actEditTestExecute()

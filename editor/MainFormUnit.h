@@ -21,6 +21,8 @@ class TWaitPanel;
 
 namespace editor {
 
+class TfNewTestCaption;
+
 // The editor's catalogue window: the installed tests with their headers, and every operation on them.
 class TfMain : public QMainWindow
 {
@@ -59,6 +61,8 @@ public:
     void actUnzipTestExecute();
     void actRunTestExecute();
     void actMergeExecute();
+    // A new test from the questions of a GIFT, Aiken or Moodle XML file.
+    void actImportQuestionsExecute();
     void N_ToolBarOnOffClick();
     void N_StatusOnOffClick();
     void N_AboutClick();
@@ -91,6 +95,8 @@ private:
     QString selectedPath() const;
     void setCountPanel();
     bool installCopy(const QString& from, const QString& to, bool replace);
+    // Runs the new test dialog, then the test editor window on start; packs the test when the teacher saves.
+    void writeNewTest(TfNewTestCaption& dialog, const TTest& start);
 
     TCommandLineOptions* CommandLine;
     TEditorViews m_views;
@@ -107,6 +113,7 @@ private:
     QAction* actUnzipTest;
     QAction* actRunTest;
     QAction* actMerge;
+    QAction* actImportQuestions;
     QAction* N_ToolBarOnOff;
     QAction* N_StatusOnOff;
     QAction* N_About;

@@ -94,6 +94,22 @@ TEST_F(ImportMenuTest, AGiftFileBecomesAnInstalledTestAfterTheReportAndTheTwoWin
     EXPECT_EQ(captions(), QStringList{QStringLiteral("Импорт истории")});
 }
 
+TEST_F(ImportMenuTest, AMoodleXmlPictureIsPackedWithItsQuestion)
+{
+    open();
+    FileDialogScript::answer(TestDataPath(QStringLiteral("formats/kinds.xml")));
+    on<TfNewTestCaption>([](TfNewTestCaption& d) { QTest::keyClick(d.eCaption, Qt::Key_F2); });
+    on<TfTestDialog>([](TfTestDialog& t) { QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2); });
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    TTest stored;
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("kinds.tst"), stored));
+    ASSERT_FALSE(stored.Questions.isEmpty());
+    const QByteArray red = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+    EXPECT_EQ(ReadFileBytes(FromCp1251(stored.Questions.at(0).Picture)), red);
+}
+
 TEST_F(ImportMenuTest, ARefusedFileShowsItsReasonAndWritesNothing)
 {
     const QString file = bank("пусто.xml", "<?xml version=\"1.0\"?><quiz><question type=\"multichoice\">");

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -229,8 +230,9 @@ void TfMain::buildWindow()
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     note->setFont(small);
-    // A wrapped label is not given its height by the box's layout: keep all its lines.
-    note->setMinimumHeight(note->heightForWidth(244 - 24));
+    // A wrapped label is not given its height by the box's layout: keep all its lines at the width it gets.
+    note->setObjectName(QStringLiteral("lblNote"));
+    note->installEventFilter(this);
     eFileName = new QLineEdit(gbInfo);
     eFileName->setObjectName(QStringLiteral("eFileName"));
     eCaption = new QLineEdit(gbInfo);
@@ -245,8 +247,12 @@ void TfMain::buildWindow()
     setHint(mmDescription, QStringLiteral("Дополнительная поясняющая информация"));
     setHint(btnSaveTestInfo, QStringLiteral("Сохранение изменений, произведенных в полях сверху"));
     auto* info = new QVBoxLayout(gbInfo);
-    info->addWidget(picture, 0, Qt::AlignHCenter);
-    info->addWidget(note);
+    // The picture beside the note: at the design height the box has no room for them one above the other.
+    info->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addWidget(note, 1);
+    info->addLayout(top);
     info->addWidget(new QLabel(QStringLiteral("Имя файла теста"), gbInfo));
     info->addWidget(eFileName);
     info->addWidget(new QLabel(QStringLiteral("Заголовок теста"), gbInfo));
@@ -295,7 +301,10 @@ void TfMain::setHint(QWidget* widget, const QString& hint)
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("lblNote")) {
+        auto* note = static_cast<QLabel*>(watched);
+        note->setMinimumHeight(note->heightForWidth(note->width()));
+    } else if (event->type() == QEvent::Enter) {
         QObject* source = watched == lbTests->viewport() ? lbTests : watched;
         const QVariant hint = source->property(kHintProperty);
         if (hint.isValid())

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -286,4 +287,21 @@ TEST_F(EditorPathsTest, StatisticsOpensTheRealViewerOverTheRecords)
     ASSERT_TRUE(stepsDone());
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(secondName, QStringLiteral("Петрова Анна"));
+}
+
+TEST_F(EditorPathsTest, TheInformationBoxFitsItsControlsAtTheDesignSize)
+{
+    TfMain& w = open();
+    ASSERT_EQ(w.size(), QSize(638, 403));
+    QWidget* box = w.findChild<QWidget*>(QStringLiteral("gbInfo"));
+    ASSERT_NE(box, nullptr);
+    // A box squeezed below what its controls need lays the note's last line under the next label.
+    for (QWidget* control : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisible())
+            continue;
+        const int needed = control->hasHeightForWidth() ? control->heightForWidth(control->width())
+                                                        : control->minimumSizeHint().height();
+        EXPECT_GE(control->height(), needed)
+            << control->objectName().toStdString() << " " << control->metaObject()->className();
+    }
 }

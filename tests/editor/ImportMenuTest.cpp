@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -163,4 +164,46 @@ TEST(ImportReportText, ListsTheNotesAndElidesALongList)
     EXPECT_EQ(ImportRefusalText(QStringLiteral("a.gift"), none),
               QStringLiteral("В файле a.gift нет ни одного вопроса, который можно перенести в тест.\r\n\r\n"
                              "вопрос 1 «Эссе» пропущен: эссе"));
+}
+
+// The real boxes with real keys: Esc in the error box closes the box alone, Enter in the report goes on to the
+// new test dialog; the catalogue's own Esc (the exit action) never fires.
+TEST_F(ImportMenuTest, RealBoxesTakeTheirOwnKeys)
+{
+    open();
+    MessageScript::showRealBoxes(true);
+    auto keyInBox = [this](Qt::Key key, QString* text) {
+        m_driver.add([key, text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return false;
+            *text = box->text();
+            QTest::keyClick(box, key);
+            return true;
+        });
+    };
+    QString error;
+    FileDialogScript::answer(bank("broken.xml", "<?xml version=\"1.0\"?><quiz><question"));
+    keyInBox(Qt::Key_Escape, &error);
+    importAction()->trigger();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось импортировать"))) << error.toStdString();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QString report;
+    bool dialogCame = false;
+    FileDialogScript::answer(bank("История.gift", kGift));
+    keyInBox(Qt::Key_Return, &report);
+    on<TfNewTestCaption>([&dialogCame](TfNewTestCaption& d) {
+        dialogCame = true;
+        QTest::keyClick(d.eCaption, Qt::Key_Escape);
+    });
+    importAction()->trigger();
+    MessageScript::showRealBoxes(false);
+    ASSERT_TRUE(stepsDone());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Вопросов в файле: 3"))) << report.toStdString();
+    EXPECT_TRUE(dialogCame);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(catalogueFiles().isEmpty());
+    EXPECT_EQ(MessageScript::shown().size(), 2); // no close question
 }

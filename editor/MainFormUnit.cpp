@@ -573,19 +573,45 @@ void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
         return;
     std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
     view->EditedTest() = start;
-    if (!view->EditTest())
-        return;
-    ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
-    struct Hide
-    {
-        TfMain* window;
-        ~Hide() { window->HideWaitPanel(); }
-    } hide{this};
-    CurrentTest = view->EditedTest();
-    CurrentTest.Caption = dialog.ResultCaption;
-    CurrentTest.Description = dialog.ResultDescription;
-    PackTest(CurrentTest, target);
-    RefreshList();
+    const bool saved = editAndPack(*view, [&](const TTest& edited) {
+        TTest test = edited;
+        test.Caption = dialog.ResultCaption;
+        test.Description = dialog.ResultDescription;
+        PackTest(test, target);
+        CurrentTest = test;
+    });
+    if (saved)
+        RefreshList();
+}
+
+bool TfMain::editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack)
+{
+    // A container that cannot be written (a picture gone since it was chosen, a full disk) must not take the
+    // teacher's work with it: say why and give the test back to the editor window.
+    for (;;) {
+        if (!view.EditTest())
+            return false;
+        QString failure;
+        {
+            ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
+            struct Hide
+            {
+                TfMain* window;
+                ~Hide() { window->HideWaitPanel(); }
+            } hide{this};
+            try {
+                pack(view.EditedTest());
+                return true;
+            } catch (const VelmError& error) {
+                failure = error.message();
+            }
+        }
+        ShowMessageBox(this,
+                       QStringLiteral("Тест не сохранен!\r\n") + failure +
+                           QStringLiteral("\r\nИсправьте тест в окне редактора и сохраните его снова или закройте "
+                                          "окно без сохранения."),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+    }
 }
 
 void TfMain::actImportQuestionsExecute()
@@ -636,16 +662,11 @@ void TfMain::actEditTestExecute()
         std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
         view->EditedTest() = CurrentTest;
         view->SetTitle(view->Title() + QStringLiteral(" - ") + lbTests->topLevelItem(row)->text(0));
-        if (view->EditTest()) {
-            ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
-            struct Hide
-            {
-                TfMain* window;
-                ~Hide() { window->HideWaitPanel(); }
-            } hide{this};
-            CurrentTest = view->EditedTest();
-            PackTest(CurrentTest, CatalogueFolder + TestFileNames.at(row));
-        }
+        const QString target = CatalogueFolder + TestFileNames.at(row);
+        editAndPack(*view, [&](const TTest& edited) {
+            PackTest(edited, target);
+            CurrentTest = edited;
+        });
     }
     lbTests->clearSelection();
     lbTests->setCurrentItem(nullptr);

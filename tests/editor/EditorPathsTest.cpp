@@ -305,3 +305,43 @@ TEST_F(EditorPathsTest, TheInformationBoxFitsItsControlsAtTheDesignSize)
             << control->objectName().toStdString() << " " << control->metaObject()->className();
     }
 }
+
+// A picture removed between choosing it and saving: the container cannot be written, and the test the teacher
+// wrote comes back in the editor window instead of being lost.
+TEST_F(EditorPathsTest, ATestThatCannotBePackedGoesBackToTheEditorWindow)
+{
+    const QString picture = writePicture(QStringLiteral("уйдёт.bmp"), QSize(40, 30));
+    open();
+    on<TfNewTestCaption>([](TfNewTestCaption& d) {
+        d.eFileName->setText(QStringLiteral("Сохранится"));
+        d.eCaption->setText(QStringLiteral("Сохранится"));
+        QTest::keyClick(d.eCaption, Qt::Key_F2);
+    });
+    on<TfTestDialog>([picture](TfTestDialog& t) {
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_Insert);
+        QFile::remove(picture);
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2);
+    });
+    queueQuestion(QStringLiteral("Что было на рисунке?"), qkMultipleChoice, {{QStringLiteral("круг"), 5}},
+                  [picture](TfNewQuestDialog& d) {
+                      FileDialogScript::answer(picture);
+                      QTest::mouseClick(child<QPushButton>(d, "btnOpenBmp"), Qt::LeftButton);
+                  });
+    int questionsAgain = -1;
+    on<TfTestDialog>([&questionsAgain](TfTestDialog& t) {
+        questionsAgain = child<QListWidget>(t, "lbQuestions")->count();
+        QTest::mouseClick(child<QPushButton>(t, "btnDelBmp"), Qt::LeftButton);
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2);
+    });
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(stepsDone());
+    EXPECT_EQ(questionsAgain, 1);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Тест не сохранен!\r\nНе найден файл рисунка ")))
+        << messages().at(0).toStdString();
+    TTest stored;
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("Сохранится.tst"), stored));
+    ASSERT_EQ(stored.Questions.size(), 1);
+    EXPECT_EQ(stored.Questions.at(0).Question, Cp("Что было на рисунке?"));
+    EXPECT_TRUE(stored.Questions.at(0).Picture.isEmpty());
+}

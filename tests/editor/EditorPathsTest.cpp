@@ -345,3 +345,29 @@ TEST_F(EditorPathsTest, ATestThatCannotBePackedGoesBackToTheEditorWindow)
     EXPECT_EQ(stored.Questions.at(0).Question, Cp("Что было на рисунке?"));
     EXPECT_TRUE(stored.Questions.at(0).Picture.isEmpty());
 }
+
+TEST_F(EditorPathsTest, AnEditThatCannotBePackedLeavesTheContainerAsItWas)
+{
+    const QString picture = writePicture(QStringLiteral("p.bmp"), QSize(40, 30));
+    install(sampleWith("Геометрия", {"Г 0", "Г 1"}, 1, picture), QStringLiteral("g.tst"));
+    const QByteArray before = ReadFileBytes(testsFolder() + QStringLiteral("g.tst"));
+    open();
+    select(0);
+    int runs = 0;
+    on<TfTestDialog>([&runs](TfTestDialog& t) {
+        ++runs;
+        QFile::remove(FromCp1251(t.EditedTest().Questions.at(1).Picture));
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2);
+    });
+    on<TfTestDialog>([&runs](TfTestDialog& t) {
+        ++runs;
+        MessageScript::answer(MsgOk); // the question before closing without saving
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_Escape);
+    });
+    press(Qt::Key_F4);
+    ASSERT_TRUE(stepsDone());
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ReadFileBytes(testsFolder() + QStringLiteral("g.tst")), before);
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Тест не сохранен!"))) << messages().at(0).toStdString();
+}

@@ -2,6 +2,7 @@
 // and edited again, a merge into a new test, the statistics viewer. Boxes and file dialogs are scripted.
 
 #include "Container.h"
+#include "EditorStartup.h"
 #include "EditorWindows.h"
 #include "ExportQuestsFormUnit.h"
 #include "FileDialog.h"
@@ -22,6 +23,7 @@
 #include "EditorPathsFixture.h"
 
 #include <QDir>
+#include <QTranslator>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,4 +372,15 @@ TEST_F(EditorPathsTest, AnEditThatCannotBePackedLeavesTheContainerAsItWas)
     EXPECT_EQ(ReadFileBytes(testsFolder() + QStringLiteral("g.tst")), before);
     ASSERT_EQ(messages().size(), 2);
     EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Тест не сохранен!"))) << messages().at(0).toStdString();
+}
+
+TEST(QtTexts, TheFileDialogSpeaksRussian)
+{
+    const char* const source = "File &name:";
+    {
+        const auto texts = editor::InstallQtTexts();
+        ASSERT_NE(texts, nullptr) << "Qt's translations are not installed (qt6-translations-l10n)";
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", source), QStringLiteral("&Имя файла:"));
+    }
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", source), QString::fromLatin1(source));
 }

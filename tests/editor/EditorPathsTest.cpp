@@ -23,7 +23,6 @@
 #include "EditorPathsFixture.h"
 
 #include <QDir>
-#include <QTranslator>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +35,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 
 using namespace editor;

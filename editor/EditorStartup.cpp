@@ -14,6 +14,9 @@
 #include "VelmApplication.h"
 
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -70,6 +73,16 @@ int RunEditor(const QStringList& arguments, const TEditorViews& views)
     if (app)
         app->SetExceptionHandler({});
     return 0;
+}
+
+std::unique_ptr<QTranslator> InstallQtTexts()
+{
+    auto texts = std::make_unique<QTranslator>();
+    if (!texts->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(texts.get());
+    return texts;
 }
 
 } // namespace editor

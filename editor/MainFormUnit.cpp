@@ -8,10 +8,12 @@
 #include "FileDialog.h"
 #include "Folders.h"
 #include "HelpWindow.h"
+#include "ImportReportText.h"
 #include "LocaleText.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
 #include "OptionsFormUnit.h"
+#include "QuestionImport.h"
 #include "ScreenGeometry.h"
 #include "SharedZip.h"
 #include "TestPictures.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -123,6 +126,9 @@ void TfMain::buildActions()
                               QStringLiteral("Распаковка архива"), &TfMain::actUnzipTestExecute);
     actRunTest = makeAction("actRunTest", QStringLiteral("Запуск программы тестирования"), QKeySequence(Qt::Key_F9),
                             QStringLiteral("Запуск программы тестирования"), &TfMain::actRunTestExecute);
+    actImportQuestions = makeAction("actImportQuestions", QStringLiteral("Импорт вопросов..."), QKeySequence(),
+                                    QStringLiteral("Новый тест из вопросов файла GIFT, Aiken или Moodle XML"),
+                                    &TfMain::actImportQuestionsExecute);
     actMerge = makeAction("actMerge", QStringLiteral("Слияние тестов"), QKeySequence(Qt::Key_F12),
                           QStringLiteral("Слияние нескольких тестов в один новый тест "), &TfMain::actMergeExecute);
     N_ToolBarOnOff = makeAction("N_ToolBarOnOff", QStringLiteral("Па&нель инструментов"), QKeySequence(), QString(),
@@ -142,7 +148,7 @@ void TfMain::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("Ф&айл"));
     file->addActions({actNewTest, actEditTest, actMerge});
     file->addSeparator();
-    file->addActions({actAddTest, actSaveAs, actDelTest});
+    file->addActions({actAddTest, actImportQuestions, actSaveAs, actDelTest});
     file->addSeparator();
     file->addAction(actExit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("В&ид"));
@@ -224,8 +230,9 @@ void TfMain::buildWindow()
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     note->setFont(small);
-    // A wrapped label is not given its height by the box's layout: keep all its lines.
-    note->setMinimumHeight(note->heightForWidth(244 - 24));
+    // A wrapped label is not given its height by the box's layout: keep all its lines at the width it gets.
+    note->setObjectName(QStringLiteral("lblNote"));
+    note->installEventFilter(this);
     eFileName = new QLineEdit(gbInfo);
     eFileName->setObjectName(QStringLiteral("eFileName"));
     eCaption = new QLineEdit(gbInfo);
@@ -240,8 +247,12 @@ void TfMain::buildWindow()
     setHint(mmDescription, QStringLiteral("Дополнительная поясняющая информация"));
     setHint(btnSaveTestInfo, QStringLiteral("Сохранение изменений, произведенных в полях сверху"));
     auto* info = new QVBoxLayout(gbInfo);
-    info->addWidget(picture, 0, Qt::AlignHCenter);
-    info->addWidget(note);
+    // The picture beside the note: at the design height the box has no room for them one above the other.
+    info->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addWidget(note, 1);
+    info->addLayout(top);
     info->addWidget(new QLabel(QStringLiteral("Имя файла теста"), gbInfo));
     info->addWidget(eFileName);
     info->addWidget(new QLabel(QStringLiteral("Заголовок теста"), gbInfo));
@@ -290,7 +301,10 @@ void TfMain::setHint(QWidget* widget, const QString& hint)
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("lblNote")) {
+        auto* note = static_cast<QLabel*>(watched);
+        note->setMinimumHeight(note->heightForWidth(note->width()));
+    } else if (event->type() == QEvent::Enter) {
         QObject* source = watched == lbTests->viewport() ? lbTests : watched;
         const QVariant hint = source->property(kHintProperty);
         if (hint.isValid())
@@ -534,6 +548,11 @@ void TfMain::actNewTestExecute()
     TfNewTestCaption dialog(this);
     dialog.eFileName->setText(FromCp1251(
         SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime())))));
+    writeNewTest(dialog, TTest());
+}
+
+void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
+{
     if (!dialog.Execute())
         return;
     const QString name = dialog.ResultFileName + QStringLiteral(".tst");
@@ -553,19 +572,79 @@ void TfMain::actNewTestExecute()
     if (!m_views.TestEditor)
         return;
     std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
-    if (!view->EditTest())
+    view->EditedTest() = start;
+    const bool saved = editAndPack(*view, [&](const TTest& edited) {
+        TTest test = edited;
+        test.Caption = dialog.ResultCaption;
+        test.Description = dialog.ResultDescription;
+        PackTest(test, target);
+        CurrentTest = test;
+    });
+    if (saved)
+        RefreshList();
+}
+
+bool TfMain::editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack)
+{
+    // A container that cannot be written (a picture gone since it was chosen, a full disk) must not take the
+    // teacher's work with it: say why and give the test back to the editor window.
+    for (;;) {
+        if (!view.EditTest())
+            return false;
+        QString failure;
+        {
+            ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
+            struct Hide
+            {
+                TfMain* window;
+                ~Hide() { window->HideWaitPanel(); }
+            } hide{this};
+            try {
+                pack(view.EditedTest());
+                return true;
+            } catch (const VelmError& error) {
+                failure = error.message();
+            }
+        }
+        ShowMessageBox(this,
+                       QStringLiteral("Тест не сохранен!\r\n") + failure +
+                           QStringLiteral("\r\nИсправьте тест в окне редактора и сохраните его снова или закройте "
+                                          "окно без сохранения."),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+    }
+}
+
+void TfMain::actImportQuestionsExecute()
+{
+    if (SharedZip()->IsBusy())
         return;
-    ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
-    struct Hide
+    const QString chosen = AskOpenFileName(
+        this, QStringLiteral("Укажите файл с вопросами..."),
+        QStringLiteral("Вопросы GIFT, Aiken, Moodle XML (*.gift *.txt *.xml);;Все файлы (*)"), QStringLiteral("C:\\"));
+    if (chosen.isEmpty())
+        return;
+    // The pictures of the file wait in the working folder, under their own names, until the test is packed.
+    const QString pictures = WorkingFolderPath();
+    ClearFolder(pictures);
+    struct Clear
     {
-        TfMain* window;
-        ~Hide() { window->HideWaitPanel(); }
-    } hide{this};
-    CurrentTest = view->EditedTest();
-    CurrentTest.Caption = dialog.ResultCaption;
-    CurrentTest.Description = dialog.ResultDescription;
-    PackTest(CurrentTest, target);
-    RefreshList();
+        QString folder;
+        ~Clear() { ClearFolder(folder); }
+    } clear{pictures};
+    TTest imported;
+    TImportReport report;
+    const QString fileName = QFileInfo(chosen).fileName();
+    if (!ImportQuestions(chosen, TQuestionFormat::Auto, pictures, imported, report) || imported.Questions.isEmpty()) {
+        ShowMessageBox(this, ImportRefusalText(fileName, report), QStringLiteral("Ошибка импорта"), MsgIcon::Error,
+                       MsgOk);
+        return;
+    }
+    ShowMessageBox(this, ImportReportText(report), QStringLiteral("Импорт вопросов"), MsgIcon::Information, MsgOk);
+    TfNewTestCaption dialog(this);
+    dialog.eFileName->setText(FromCp1251(SanitizeFileName(ToCp1251(QFileInfo(chosen).completeBaseName()))));
+    dialog.eCaption->setText(FromCp1251(imported.Caption));
+    dialog.mmDescription->setPlainText(QStringLiteral("Вопросы из файла ") + fileName);
+    writeNewTest(dialog, imported);
 }
 
 void TfMain::actEditTestExecute()
@@ -583,16 +662,11 @@ void TfMain::actEditTestExecute()
         std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
         view->EditedTest() = CurrentTest;
         view->SetTitle(view->Title() + QStringLiteral(" - ") + lbTests->topLevelItem(row)->text(0));
-        if (view->EditTest()) {
-            ShowWaitPanel(QStringLiteral("Идет сохранение теста. Подождите, пожалуйста..."));
-            struct Hide
-            {
-                TfMain* window;
-                ~Hide() { window->HideWaitPanel(); }
-            } hide{this};
-            CurrentTest = view->EditedTest();
-            PackTest(CurrentTest, CatalogueFolder + TestFileNames.at(row));
-        }
+        const QString target = CatalogueFolder + TestFileNames.at(row);
+        editAndPack(*view, [&](const TTest& edited) {
+            PackTest(edited, target);
+            CurrentTest = edited;
+        });
     }
     lbTests->clearSelection();
     lbTests->setCurrentItem(nullptr);

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QEventLoop;
 class QLabel;
@@ -20,6 +22,8 @@ class QTreeWidget;
 class TWaitPanel;
 
 namespace editor {
+
+class TfNewTestCaption;
 
 // The editor's catalogue window: the installed tests with their headers, and every operation on them.
 class TfMain : public QMainWindow
@@ -59,6 +63,8 @@ public:
     void actUnzipTestExecute();
     void actRunTestExecute();
     void actMergeExecute();
+    // A new test from the questions of a GIFT, Aiken or Moodle XML file.
+    void actImportQuestionsExecute();
     void N_ToolBarOnOffClick();
     void N_StatusOnOffClick();
     void N_AboutClick();
@@ -91,6 +97,11 @@ private:
     QString selectedPath() const;
     void setCountPanel();
     bool installCopy(const QString& from, const QString& to, bool replace);
+    // Runs the new test dialog, then the test editor window on start; packs the test when the teacher saves.
+    void writeNewTest(TfNewTestCaption& dialog, const TTest& start);
+    // Runs the test editor window until the teacher cancels or the saved test is packed; a pack that fails is
+    // told and the window runs again on the test as saved. True when packed.
+    bool editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack);
 
     TCommandLineOptions* CommandLine;
     TEditorViews m_views;
@@ -107,6 +118,7 @@ private:
     QAction* actUnzipTest;
     QAction* actRunTest;
     QAction* actMerge;
+    QAction* actImportQuestions;
     QAction* N_ToolBarOnOff;
     QAction* N_StatusOnOff;
     QAction* N_About;

@@ -7,10 +7,14 @@
 #include "TestStore.h"
 #include "VelmApplication.h"
 
+#include <QTranslator>
+
 int main(int argc, char** argv)
 {
     TVelmApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Editor"));
+    // The file dialogs are Qt's own: their texts in Russian, as every other text of the program.
+    const auto qtTexts = editor::InstallQtTexts();
     SetProgramKind(TProgramKind::Editor);
     if (!StartTestStore())
         return 1;

@@ -1,0 +1,209 @@
+// "Импорт вопросов..." of the catalogue: the file, the report, the new test dialog, the test editor window.
+
+#include "Container.h"
+#include "FileDialog.h"
+#include "ImportReportText.h"
+#include "MessageBox.h"
+#include "NewTestCaptionForm.h"
+#include "TestDialogFormUnit.h"
+#include "TextUtils.h"
+
+#include "EditorPathsFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace editor;
+
+namespace {
+
+// Two questions the model holds and an essay it cannot.
+const char* const kGift = "// Банк для импорта\n"
+                          "::Столица::Какой город — столица России? {=Москва ~Казань ~Тверь}\n\n"
+                          "::Автор::Кто написал «Войну и мир»? {=Толстой =Лев Толстой}\n\n"
+                          "::Эссе::Опишите лето. {}\n";
+
+class ImportMenuTest : public EditorPathsFixture
+{
+protected:
+    QAction* importAction() const
+    {
+        for (QAction* menu : m_window->menuBar()->actions())
+            if (menu->text() == QStringLiteral("Ф&айл"))
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == QStringLiteral("Импорт вопросов..."))
+                        return item;
+        ADD_FAILURE() << "no import item in the file menu";
+        return nullptr;
+    }
+
+    QString bank(const char* name, const QByteArray& bytes) const
+    {
+        const QString path = outside(QString::fromUtf8(name));
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    QStringList catalogueFiles() const { return QDir(testsFolder()).entryList(QDir::Files); }
+    static QStringList workingFiles() { return QDir(WorkingFolderPath()).entryList(QDir::Files); }
+};
+
+} // namespace
+
+TEST_F(ImportMenuTest, AGiftFileBecomesAnInstalledTestAfterTheReportAndTheTwoWindows)
+{
+    const QString file = bank("История.gift", kGift);
+    open();
+    FileDialogScript::answer(file);
+    int editorQuestions = -1;
+    on<TfNewTestCaption>([](TfNewTestCaption& d) {
+        EXPECT_EQ(d.eFileName->text(), QStringLiteral("История"));
+        EXPECT_EQ(d.eCaption->text(), QStringLiteral("История"));
+        d.eCaption->setText(QStringLiteral("Импорт истории"));
+        QTest::keyClick(d.eCaption, Qt::Key_F2);
+    });
+    on<TfTestDialog>([&editorQuestions](TfTestDialog& t) {
+        editorQuestions = child<QListWidget>(t, "lbQuestions")->count();
+        QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2);
+    });
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    EXPECT_EQ(editorQuestions, 2);
+
+    const QList<MessageScript::Shown> shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).icon, MsgIcon::Information);
+    EXPECT_TRUE(shown.at(0).text.startsWith(QStringLiteral("Вопросов в файле: 3, импортировано: 2.")))
+        << shown.at(0).text.toStdString();
+    EXPECT_TRUE(shown.at(0).text.contains(QStringLiteral("Эссе"))) << shown.at(0).text.toStdString();
+    const QList<FileDialogScript::Asked> asked = FileDialogScript::asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).filter.contains(QStringLiteral("*.gift")) && asked.at(0).filter.contains(u"*.xml"));
+
+    TTest stored;
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("История.tst"), stored));
+    EXPECT_EQ(stored.Caption, Cp("Импорт истории"));
+    ASSERT_EQ(stored.Questions.size(), 2);
+    EXPECT_EQ(stored.Questions.at(0).Question, Cp("Какой город — столица России?"));
+    EXPECT_EQ(stored.Questions.at(1).Kind, qkKeyed);
+    EXPECT_EQ(captions(), QStringList{QStringLiteral("Импорт истории")});
+}
+
+TEST_F(ImportMenuTest, AMoodleXmlPictureIsPackedWithItsQuestion)
+{
+    open();
+    FileDialogScript::answer(TestDataPath(QStringLiteral("formats/kinds.xml")));
+    on<TfNewTestCaption>([](TfNewTestCaption& d) { QTest::keyClick(d.eCaption, Qt::Key_F2); });
+    on<TfTestDialog>([](TfTestDialog& t) { QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2); });
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    TTest stored;
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("kinds.tst"), stored));
+    ASSERT_FALSE(stored.Questions.isEmpty());
+    const QByteArray red = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+    EXPECT_EQ(ReadFileBytes(FromCp1251(stored.Questions.at(0).Picture)), red);
+}
+
+TEST_F(ImportMenuTest, ARefusedFileShowsItsReasonAndWritesNothing)
+{
+    const QString file = bank("пусто.xml", "<?xml version=\"1.0\"?><quiz><question type=\"multichoice\">");
+    open();
+    FileDialogScript::answer(file);
+    importAction()->trigger();
+    const QList<MessageScript::Shown> shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).icon, MsgIcon::Error);
+    EXPECT_TRUE(shown.at(0).text.startsWith(QStringLiteral("Не удалось импортировать вопросы из файла пусто.xml:\r\n")))
+        << shown.at(0).text.toStdString();
+    EXPECT_GT(shown.at(0).text.size(),
+              QStringLiteral("Не удалось импортировать вопросы из файла пусто.xml:\r\n").size());
+    EXPECT_TRUE(catalogueFiles().isEmpty());
+    EXPECT_TRUE(workingFiles().isEmpty());
+}
+
+TEST_F(ImportMenuTest, CancelAtTheNewTestDialogWritesNothing)
+{
+    const QString file = bank("История.gift", kGift);
+    open();
+    FileDialogScript::answer(file);
+    on<TfNewTestCaption>([](TfNewTestCaption& d) { QTest::keyClick(d.eCaption, Qt::Key_Escape); });
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    EXPECT_TRUE(catalogueFiles().isEmpty());
+    EXPECT_TRUE(workingFiles().isEmpty());
+    EXPECT_EQ(MessageScript::shown().size(), 1);
+}
+
+TEST(ImportReportText, ListsTheNotesAndElidesALongList)
+{
+    TImportReport report;
+    report.Read = 30;
+    report.Written = 10;
+    for (int n = 1; n <= 20; ++n)
+        report.Skipped.append({n, QStringLiteral("В%1").arg(n), QStringLiteral("эссе")});
+    const QStringList lines = ImportReportText(report, 15).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3 + 15 + 1);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Вопросов в файле: 30, импортировано: 10."));
+    EXPECT_EQ(lines.at(3), QStringLiteral("вопрос 1 «В1» пропущен: эссе"));
+    EXPECT_EQ(lines.last(), QStringLiteral("... и ещё замечаний: 5"));
+
+    TImportReport clean;
+    clean.Read = clean.Written = 4;
+    EXPECT_EQ(ImportReportText(clean), QStringLiteral("Вопросов в файле: 4, импортировано: 4."));
+
+    TImportReport none;
+    none.Read = 1;
+    none.Skipped.append({1, QStringLiteral("Эссе"), QStringLiteral("эссе")});
+    EXPECT_EQ(ImportRefusalText(QStringLiteral("a.gift"), none),
+              QStringLiteral("В файле a.gift нет ни одного вопроса, который можно перенести в тест.\r\n\r\n"
+                             "вопрос 1 «Эссе» пропущен: эссе"));
+}
+
+// The real boxes with real keys: Esc in the error box closes the box alone, Enter in the report goes on to the
+// new test dialog; the catalogue's own Esc (the exit action) never fires.
+TEST_F(ImportMenuTest, RealBoxesTakeTheirOwnKeys)
+{
+    open();
+    MessageScript::showRealBoxes(true);
+    auto keyInBox = [this](Qt::Key key, QString* text) {
+        m_driver.add([key, text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return false;
+            *text = box->text();
+            QTest::keyClick(box, key);
+            return true;
+        });
+    };
+    QString error;
+    FileDialogScript::answer(bank("broken.xml", "<?xml version=\"1.0\"?><quiz><question"));
+    keyInBox(Qt::Key_Escape, &error);
+    importAction()->trigger();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось импортировать"))) << error.toStdString();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QString report;
+    bool dialogCame = false;
+    FileDialogScript::answer(bank("История.gift", kGift));
+    keyInBox(Qt::Key_Return, &report);
+    on<TfNewTestCaption>([&dialogCame](TfNewTestCaption& d) {
+        dialogCame = true;
+        QTest::keyClick(d.eCaption, Qt::Key_Escape);
+    });
+    importAction()->trigger();
+    MessageScript::showRealBoxes(false);
+    ASSERT_TRUE(stepsDone());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Вопросов в файле: 3"))) << report.toStdString();
+    EXPECT_TRUE(dialogCame);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(catalogueFiles().isEmpty());
+    EXPECT_EQ(MessageScript::shown().size(), 2); // no close question
+}

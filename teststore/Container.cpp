@@ -98,6 +98,7 @@ enum class UnpackMode
     Everything,       // the editor's: every entry in the working folder
     QuestionFileOnly, // the merge's: the question file alone in the working folder
     PicturesOnly,     // the kiosk's: the pictures on disk, the question file in memory alone
+    ListOnly,         // the tool's listing: nothing written, the entries from the directory
 };
 
 void setProblem(QString* problem, const QString& text)
@@ -108,7 +109,8 @@ void setProblem(QString* problem, const QString& text)
 
 // The question file is always read into memory first, bounded before it is inflated; the editor's paths then
 // leave it in the working folder as well, the kiosk's never write it.
-bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString* problem)
+bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString* problem,
+            QList<TZipEntryInfo>* entries = nullptr)
 {
     // A progress handler that comes back here must not clear files an extraction is still writing.
     if (!SharedZip() || SharedZip()->IsBusy()) {
@@ -119,7 +121,8 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
     QString folder;
     try {
         folder = WorkingFolderPath();
-        ClearFolder(folder);
+        if (mode != UnpackMode::ListOnly)
+            ClearFolder(folder);
         QByteArray key;
         AnsiString comment;
         switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment)) {
@@ -134,11 +137,14 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
         }
         test.Caption = CaptionFromComment(comment);
         test.Description = DescriptionFromComment(comment);
-        if (mode != UnpackMode::QuestionFileOnly) {
-            const QList<AnsiString> except{keyName};
-            zip().Extract(containerPath, folder, nullptr, &except);
+        const QList<AnsiString> except{keyName};
+        if (mode == UnpackMode::ListOnly) {
+            *entries = zip().List(containerPath, &except);
+            entries->append({keyName, key.size()});
         }
-        if (mode != UnpackMode::PicturesOnly)
+        if (mode == UnpackMode::Everything || mode == UnpackMode::PicturesOnly)
+            zip().Extract(containerPath, folder, nullptr, &except);
+        if (mode == UnpackMode::Everything || mode == UnpackMode::QuestionFileOnly)
             SaveFileAtomically(folder + FromCp1251(keyName), key);
         if (ParseQuestionFile(std::move(key), ToCp1251(folder), test))
             return true;
@@ -148,7 +154,7 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
     } catch (const std::exception& e) {
         setProblem(problem, QString::fromLocal8Bit(e.what()));
     }
-    if (!folder.isEmpty())
+    if (!folder.isEmpty() && mode != UnpackMode::ListOnly)
         ClearFolder(folder);
     return false;
 }
@@ -194,6 +200,12 @@ bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* prob
 bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem)
 {
     return unpack(containerPath, test, UnpackMode::PicturesOnly, problem);
+}
+
+bool ListContainer(const QString& containerPath, TTest& test, QList<TZipEntryInfo>& entries, QString* problem)
+{
+    entries.clear();
+    return unpack(containerPath, test, UnpackMode::ListOnly, problem, &entries);
 }
 
 void ExtractContainerFile(const QString& containerPath, const QString& filePath, const QString& destFolder)

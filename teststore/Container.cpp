@@ -120,9 +120,11 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
     const AnsiString keyName(QuestionFileName);
     QString folder;
     try {
-        folder = WorkingFolderPath();
-        if (mode != UnpackMode::ListOnly)
+        // A listing needs no working folder: its pictures keep their bare names.
+        if (mode != UnpackMode::ListOnly) {
+            folder = WorkingFolderPath();
             ClearFolder(folder);
+        }
         QByteArray key;
         AnsiString comment;
         switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment)) {
@@ -154,7 +156,7 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
     } catch (const std::exception& e) {
         setProblem(problem, QString::fromLocal8Bit(e.what()));
     }
-    if (!folder.isEmpty() && mode != UnpackMode::ListOnly)
+    if (!folder.isEmpty())
         ClearFolder(folder);
     return false;
 }

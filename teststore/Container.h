@@ -33,9 +33,9 @@ bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* prob
 bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem = nullptr);
 
 // As UnpackTest, but nothing is written and no picture inflated: entries gets, in archive order with the question
-// file last, the names and sizes of the files UnpackTest would leave in the working folder, and each Picture
-// names its file there as after UnpackTest. The same containers fail, with the same problems, except one whose
-// picture data alone is damaged.
+// file last, the names and sizes of the files UnpackTest would leave in the working folder; each Picture is the
+// bare name of its file. The same containers fail, with the same problems, except one whose picture data alone
+// is damaged. The working folder is not used.
 bool ListContainer(const QString& containerPath, TTest& test, QList<TZipEntryInfo>& entries,
                    QString* problem = nullptr);
 

@@ -86,7 +86,7 @@ QString printable(const QString& text)
 
 int info(const QStringList& args, Streams& io)
 {
-    const TToolStore store;
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
     QString file;
     QList<TZipEntryInfo> listed;
     const TTest test = readContainer(args.at(0), file, listed);
@@ -128,7 +128,7 @@ int pack(const QStringList& args, Streams& io)
 
 int unpack(const QStringList& args, Streams&)
 {
-    const TToolStore store;
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
     QString file;
     QList<TZipEntryInfo> entries;
     const TTest test = readContainer(args.at(0), file, entries);
@@ -214,13 +214,14 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
-TToolStore::TToolStore()
+TToolStore::TToolStore(Folder folder) : m_workingFolder(folder == WithWorkingFolder)
 {
     if (SharedZip())
         return;
     CreateSharedZip();
     try {
-        WorkingFolderPath();
+        if (m_workingFolder)
+            WorkingFolderPath();
     } catch (...) {
         FreeSharedZip();
         throw;
@@ -233,6 +234,8 @@ TToolStore::~TToolStore()
     if (!m_started)
         return;
     FreeSharedZip();
+    if (!m_workingFolder)
+        return;
     try {
         ClearFolder(WorkingFolderPath());
     } catch (const VelmError&) {

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -33,16 +34,40 @@ const QString kValue = QStringLiteral("value");
 
 // ---- writing ----
 
-// Qt's own escaping of one string, taken from a one-element array.
+// Qt's own escaping of one string, quotes included, taken from a one-element array.
 QByteArray jsonString(const QString& text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
-QByteArray jsonString(const AnsiString& text)
+// The escaped UTF-8 form of every 1251 byte, each taken from Qt's own escaping once: a text is the run of its
+// bytes' forms, as each byte is one character.
+const std::array<QByteArray, 256>& escapedBytes()
 {
-    return jsonString(FromCp1251(text));
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray quoted = jsonString(FromCp1251(AnsiString(1, char(b))));
+            t[size_t(b)] = quoted.mid(1, quoted.size() - 2);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void appendJson(QByteArray& out, const AnsiString& text)
+{
+    const std::array<QByteArray, 256>& escaped = escapedBytes();
+    out += '"';
+    for (const char c : text)
+        out += escaped[quint8(c)];
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, qint64 n)
+{
+    out += QByteArray::number(n);
 }
 
 void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)
@@ -54,24 +79,33 @@ void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)
         for (qsizetype i = 0; i < synonyms.size(); ++i) {
             if (i > 0)
                 out += ", ";
-            out += jsonString(synonyms.at(i));
+            appendJson(out, synonyms.at(i));
         }
         out += "]";
     } else {
-        out += "\"text\": " + jsonString(answer.Text);
+        out += "\"text\": ";
+        appendJson(out, answer.Text);
     }
-    out += ", \"value\": " + QByteArray::number(answer.Value) + "}";
+    out += ", \"value\": ";
+    appendNumber(out, answer.Value);
+    out += "}";
 }
 
 void writeQuestion(QByteArray& out, const TTestQuestion& q)
 {
     const AnsiString picture = q.Picture.isEmpty() ? AnsiString() : BareFileName(q.Picture);
     out += "        {\n";
-    out += "            \"question\": " + jsonString(q.Question) + ",\n";
-    out += "            \"picture\": " + jsonString(picture) + ",\n";
-    out += "            \"kind\": " + QByteArray::number(q.Kind) + ",\n";
-    out += "            \"priority\": " + QByteArray::number(q.Priority) + ",\n";
-    out += "            \"timeLimit\": " + QByteArray::number(q.TimeLimit) + ",\n";
+    out += "            \"question\": ";
+    appendJson(out, q.Question);
+    out += ",\n            \"picture\": ";
+    appendJson(out, picture);
+    out += ",\n            \"kind\": ";
+    appendNumber(out, q.Kind);
+    out += ",\n            \"priority\": ";
+    appendNumber(out, q.Priority);
+    out += ",\n            \"timeLimit\": ";
+    appendNumber(out, q.TimeLimit);
+    out += ",\n";
     if (q.Answers.isEmpty()) {
         out += "            \"answers\": []\n";
     } else {
@@ -365,8 +399,11 @@ QByteArray TestToJson(const TTest& test)
 {
     QByteArray out;
     out += "{\n";
-    out += "    \"caption\": " + jsonString(test.Caption) + ",\n";
-    out += "    \"description\": " + jsonString(test.Description) + ",\n";
+    out += "    \"caption\": ";
+    appendJson(out, test.Caption);
+    out += ",\n    \"description\": ";
+    appendJson(out, test.Description);
+    out += ",\n";
     if (test.Questions.isEmpty()) {
         out += "    \"questions\": []\n";
     } else {

@@ -10,6 +10,7 @@
 #include <QJsonParseError>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -67,7 +68,9 @@ void appendJson(QByteArray& out, const AnsiString& text)
 
 void appendNumber(QByteArray& out, qint64 n)
 {
-    out += QByteArray::number(n);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
 }
 
 void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)

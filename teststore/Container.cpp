@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -79,15 +80,20 @@ AnsiString safeEntryName(const AnsiString& bareName)
 }
 
 // Names compare without case, as on the systems the containers travel to; the question file's name is taken.
-AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken)
+// Names only ever become taken, so the numbering of a name goes on from the last number it got: many pictures of
+// one name cost no more than as many names.
+AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken, QHash<AnsiString, int>& nextNumber)
 {
     AnsiString candidate = name;
     if (taken.contains(UpperCase1251(candidate))) {
         AnsiString stem;
         AnsiString extension;
         splitExtension(name, stem, extension);
-        for (int n = 2; taken.contains(UpperCase1251(candidate)); ++n)
+        int& next = nextNumber[UpperCase1251(name)];
+        for (int n = std::max(next, 2); taken.contains(UpperCase1251(candidate)); ++n) {
             candidate = stem + '_' + AnsiString::number(n) + extension;
+            next = n;
+        }
     }
     taken.insert(UpperCase1251(candidate));
     return candidate;
@@ -170,6 +176,7 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
     QList<TZipInput> inputs;
     QHash<QString, AnsiString> entryOfFile; // one file used by several questions becomes one entry
     QSet<AnsiString> taken{UpperCase1251(QuestionFileName)};
+    QHash<AnsiString, int> nextNumber;
     for (TTestQuestion& question : stored.Questions) {
         if (question.Picture.isEmpty())
             continue;
@@ -180,7 +187,7 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
         auto entry = entryOfFile.find(info.canonicalFilePath());
         if (entry == entryOfFile.end()) {
             entry = entryOfFile.insert(info.canonicalFilePath(),
-                                       uniqueName(safeEntryName(BareFileName(question.Picture)), taken));
+                                       uniqueName(safeEntryName(BareFileName(question.Picture)), taken, nextNumber));
             inputs.append({*entry, file, {}});
         }
         question.Picture = *entry;

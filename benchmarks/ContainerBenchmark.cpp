@@ -1,9 +1,11 @@
 // Packs and unpacks a test of many pictures with the store's container operations and with Info-ZIP's zip and
 // unzip on the same files, and prints both times and their ratio.
 //
-//   ContainerBenchmark [--files N] [--kib K] [--runs R] [--threads T] [--folder DIR]
+//   ContainerBenchmark [--files N] [--kib K] [--runs R] [--threads T] [--folder DIR] [--tsttool PATH]
 //
-// --threads 1 shows what one core does (the plain libzip figure); the default uses every core.
+// --threads 1 shows what one core does (the plain libzip figure); the default uses every core. Pin the whole run
+// with taskset -c to measure on fewer cores. The kiosk's load and the listing are timed in the process; with
+// --tsttool, the tool's info and unpack are timed as whole processes beside unzip -z and unzip -P.
 
 #include "BenchmarkSupport.h"
 #include "Container.h"
@@ -37,6 +39,7 @@ struct Settings
     int runs = 5;
     int threads = 0;
     QString folder;
+    QString tsttool;
 };
 
 Settings parseArguments(const QStringList& arguments)
@@ -55,6 +58,8 @@ Settings parseArguments(const QStringList& arguments)
             s.threads = value.toInt();
         else if (key == QStringLiteral("--folder"))
             s.folder = value;
+        else if (key == QStringLiteral("--tsttool"))
+            s.tsttool = value;
     }
     return s;
 }
@@ -92,6 +97,7 @@ bool runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
@@ -161,7 +167,8 @@ int main(int argc, char** argv)
     const QString theirs = root + QStringLiteral("infozip.zip");
     const QString out = root + QStringLiteral("unzipped");
     const QString password = QString::fromLatin1(Install::ArchivePassword());
-    std::vector<double> packOurs, packTheirs, unpackOurs, unpackTheirs;
+    std::vector<double> packOurs, packTheirs, unpackOurs, unpackTheirs, loadOurs, listOurs, listTheirs;
+    std::vector<double> toolInfo, toolUnpack;
     for (int run = 0; run < settings.runs; ++run) {
         packOurs.push_back(seconds([&] { PackTest(test, ours); }));
         QFile::remove(theirs);
@@ -183,6 +190,32 @@ int main(int argc, char** argv)
                                  QStringLiteral("-d"), out}))
                 std::exit(1);
         }));
+
+        loadOurs.push_back(seconds([&] {
+            if (!UnpackTestForRun(ours, back))
+                std::exit(1);
+        }));
+        QList<TZipEntryInfo> entries;
+        listOurs.push_back(seconds([&] {
+            if (!ListContainer(ours, back, entries))
+                std::exit(1);
+        }));
+        listTheirs.push_back(seconds([&] {
+            if (!runTool(unzip, {QStringLiteral("-z"), ours}))
+                std::exit(1);
+        }));
+        if (!settings.tsttool.isEmpty()) {
+            toolInfo.push_back(seconds([&] {
+                if (!runTool(settings.tsttool, {QStringLiteral("info"), ours}))
+                    std::exit(1);
+            }));
+            const QString folder = root + QStringLiteral("tool-out");
+            QDir(folder).removeRecursively();
+            toolUnpack.push_back(seconds([&] {
+                if (!runTool(settings.tsttool, {QStringLiteral("unpack"), ours, folder}))
+                    std::exit(1);
+            }));
+        }
     }
 
     std::printf("ContainerBenchmark: %d pictures of %d KiB (%.1f MiB), %d runs, %s worker threads, median times\n",
@@ -193,7 +226,15 @@ int main(int argc, char** argv)
     std::printf("%-8s %12s %12s %8s\n", "", "ours", "Info-ZIP", "ratio");
     printRow("pack", packOurs, packTheirs);
     printRow("unpack", unpackOurs, unpackTheirs);
-    std::printf("(Info-ZIP: zip -q -6 -j -P pw; unzip -q -o -P pw on our container)\n");
+    printRow("load", loadOurs, unpackTheirs);
+    printRow("list", listOurs, listTheirs);
+    if (!settings.tsttool.isEmpty()) {
+        printRow("t.info", toolInfo, listTheirs);
+        printRow("t.unpack", toolUnpack, unpackTheirs);
+    }
+    std::printf("(Info-ZIP: zip -q -6 -j -P pw; unzip -q -o -P pw on our container; unzip -z for list and t.info;\n"
+                " unpack is the editor's UnpackTest, load the kiosk's UnpackTestForRun, list ListContainer in this\n"
+                " process, t.info and t.unpack the tsttool processes)\n");
 
     TestStoreShutdown();
     return 0;

@@ -89,9 +89,11 @@ private:
 
 } // namespace
 
-void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+namespace {
+
+// The mode the new file keeps: the old file's, else the umask's; raises VelmError when it may not be replaced.
+mode_t replaceableMode(const QString& path, const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct stat info
     {};
     const bool exists = ::lstat(native.constData(), &info) == 0;
@@ -103,7 +105,20 @@ void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&
     // A file without any write permission is read-only, for root too, as the read-only mark of old.
     if (exists && ((info.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0))
         fail(path, QStringLiteral("файл доступен только для чтения"));
-    const mode_t mode = exists ? mode_t(info.st_mode & 07777) : newFileMode();
+    return exists ? mode_t(info.st_mode & 07777) : newFileMode();
+}
+
+} // namespace
+
+void CheckReplaceable(const QString& path)
+{
+    replaceableMode(path, QFile::encodeName(path));
+}
+
+void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const mode_t mode = replaceableMode(path, native);
 
     TemporaryFile temporary(native);
     if (!temporary.isOpen())

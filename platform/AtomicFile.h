@@ -14,3 +14,8 @@ class QIODevice;
 // The writer returns false when a write came up short (QIODevice::write returned less than it was given).
 void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
 void SaveFileAtomically(const QString& path, const QByteArray& content);
+
+// The checks SaveFileAtomically makes before it writes: raises VelmError, with the same message, when the path
+// holds a symbolic link, something other than a file, or a read-only file. For writers that rename their own
+// complete file into place.
+void CheckReplaceable(const QString& path);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -79,15 +80,20 @@ AnsiString safeEntryName(const AnsiString& bareName)
 }
 
 // Names compare without case, as on the systems the containers travel to; the question file's name is taken.
-AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken)
+// Names only ever become taken, so the numbering of a name goes on from the last number it got: many pictures of
+// one name cost no more than as many names.
+AnsiString uniqueName(const AnsiString& name, QSet<AnsiString>& taken, QHash<AnsiString, int>& nextNumber)
 {
     AnsiString candidate = name;
     if (taken.contains(UpperCase1251(candidate))) {
         AnsiString stem;
         AnsiString extension;
         splitExtension(name, stem, extension);
-        for (int n = 2; taken.contains(UpperCase1251(candidate)); ++n)
+        int& next = nextNumber[UpperCase1251(name)];
+        for (int n = std::max(next, 2); taken.contains(UpperCase1251(candidate)); ++n) {
             candidate = stem + '_' + AnsiString::number(n) + extension;
+            next = n;
+        }
     }
     taken.insert(UpperCase1251(candidate));
     return candidate;
@@ -98,6 +104,7 @@ enum class UnpackMode
     Everything,       // the editor's: every entry in the working folder
     QuestionFileOnly, // the merge's: the question file alone in the working folder
     PicturesOnly,     // the kiosk's: the pictures on disk, the question file in memory alone
+    ListOnly,         // the tool's listing: nothing written, the entries from the directory
 };
 
 void setProblem(QString* problem, const QString& text)
@@ -108,7 +115,8 @@ void setProblem(QString* problem, const QString& text)
 
 // The question file is always read into memory first, bounded before it is inflated; the editor's paths then
 // leave it in the working folder as well, the kiosk's never write it.
-bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString* problem)
+bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString* problem,
+            QList<TZipEntryInfo>* entries = nullptr)
 {
     // A progress handler that comes back here must not clear files an extraction is still writing.
     if (!SharedZip() || SharedZip()->IsBusy()) {
@@ -118,8 +126,11 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
     const AnsiString keyName(QuestionFileName);
     QString folder;
     try {
-        folder = WorkingFolderPath();
-        ClearFolder(folder);
+        // A listing needs no working folder: its pictures keep their bare names.
+        if (mode != UnpackMode::ListOnly) {
+            folder = WorkingFolderPath();
+            ClearFolder(folder);
+        }
         QByteArray key;
         AnsiString comment;
         switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment)) {
@@ -134,11 +145,14 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
         }
         test.Caption = CaptionFromComment(comment);
         test.Description = DescriptionFromComment(comment);
-        if (mode != UnpackMode::QuestionFileOnly) {
-            const QList<AnsiString> except{keyName};
-            zip().Extract(containerPath, folder, nullptr, &except);
+        const QList<AnsiString> except{keyName};
+        if (mode == UnpackMode::ListOnly) {
+            *entries = zip().List(containerPath, &except);
+            entries->append({keyName, key.size()});
         }
-        if (mode != UnpackMode::PicturesOnly)
+        if (mode == UnpackMode::Everything || mode == UnpackMode::PicturesOnly)
+            zip().Extract(containerPath, folder, nullptr, &except);
+        if (mode == UnpackMode::Everything || mode == UnpackMode::QuestionFileOnly)
             SaveFileAtomically(folder + FromCp1251(keyName), key);
         if (ParseQuestionFile(std::move(key), ToCp1251(folder), test))
             return true;
@@ -162,6 +176,7 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
     QList<TZipInput> inputs;
     QHash<QString, AnsiString> entryOfFile; // one file used by several questions becomes one entry
     QSet<AnsiString> taken{UpperCase1251(QuestionFileName)};
+    QHash<AnsiString, int> nextNumber;
     for (TTestQuestion& question : stored.Questions) {
         if (question.Picture.isEmpty())
             continue;
@@ -172,7 +187,7 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
         auto entry = entryOfFile.find(info.canonicalFilePath());
         if (entry == entryOfFile.end()) {
             entry = entryOfFile.insert(info.canonicalFilePath(),
-                                       uniqueName(safeEntryName(BareFileName(question.Picture)), taken));
+                                       uniqueName(safeEntryName(BareFileName(question.Picture)), taken, nextNumber));
             inputs.append({*entry, file, {}});
         }
         question.Picture = *entry;
@@ -194,6 +209,12 @@ bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* prob
 bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem)
 {
     return unpack(containerPath, test, UnpackMode::PicturesOnly, problem);
+}
+
+bool ListContainer(const QString& containerPath, TTest& test, QList<TZipEntryInfo>& entries, QString* problem)
+{
+    entries.clear();
+    return unpack(containerPath, test, UnpackMode::ListOnly, problem, &entries);
 }
 
 void ExtractContainerFile(const QString& containerPath, const QString& filePath, const QString& destFolder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedZip.h"
 #include "TestModel.h"
 
 #include <QString>
@@ -30,6 +31,13 @@ bool UnpackQuestionFile(const QString& containerPath, TTest& test, QString* prob
 // As UnpackTest for an examinee's run: the pictures are extracted, the question file (the answer key) is read
 // from the archive in memory and never written to disk.
 bool UnpackTestForRun(const QString& containerPath, TTest& test, QString* problem = nullptr);
+
+// As UnpackTest, but nothing is written and no picture inflated: entries gets, in archive order with the question
+// file last, the names and sizes of the files UnpackTest would leave in the working folder; each Picture is the
+// bare name of its file. The same containers fail, with the same problems, except one whose picture data alone
+// is damaged. The working folder is not used.
+bool ListContainer(const QString& containerPath, TTest& test, QList<TZipEntryInfo>& entries,
+                   QString* problem = nullptr);
 
 // Extracts the entry named by the bare name of filePath into the folder. Raises VelmError naming the file,
 // also when the container has no such entry.

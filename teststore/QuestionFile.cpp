@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -27,24 +28,32 @@ bool needsEscape(char c)
     return c == '\r' || c == '\n' || c == kEndOfFileMark || c == kEscape;
 }
 
+// Written straight into the room made for the worst case (every byte escaped), then cut to what was written.
 void appendScrambledLine(QByteArray& out, const AnsiString& text)
 {
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size() + 2);
+    char* p = out.data() + start;
     for (const char c : text) {
         const char s = static_cast<char>(static_cast<quint8>(c) - Install::TextShift);
-        if (needsEscape(s)) {
-            out += kEscape;
-            out += static_cast<char>(s ^ kEscapeFlip);
+        if (needsEscape(s)) [[unlikely]] {
+            *p++ = kEscape;
+            *p++ = static_cast<char>(s ^ kEscapeFlip);
         } else {
-            out += s;
+            *p++ = s;
         }
     }
-    out += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(p - out.constData());
 }
 
 void appendNumberLine(QByteArray& out, qint64 value)
 {
-    out += QByteArray::number(value);
-    out += "\r\n";
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+    out.append("\r\n", 2);
 }
 
 // Reads the lines of a question file; once past the end (or a 0x1A mark) a text reads as empty and a

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <zip.h>
@@ -35,6 +36,63 @@ std::unique_ptr<TSharedZip>& instance()
 [[noreturn]] void tooLarge(const QString& path)
 {
     throw VelmError(QStringLiteral("Архив %1 получился бы больше 4 ГБ.").arg(path));
+}
+
+struct Plan
+{
+    std::vector<ExtractJob> jobs;
+    QList<AnsiString> skipped; // names that are no bare file name
+    qint64 totalSize = 0;
+};
+
+// What an extraction would write, from the central directory alone; raises VelmError for a bound it breaks.
+Plan plan(zip_t* za, const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries,
+          const QList<AnsiString>* exceptEntries)
+{
+    const auto fail = [&path](const QString& reason) -> VelmError {
+        return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
+    };
+    // Sets, so that a long list of names costs no more than the archive's entries.
+    const QSet<AnsiString> only =
+        onlyEntries ? QSet<AnsiString>(onlyEntries->cbegin(), onlyEntries->cend()) : QSet<AnsiString>();
+    const QSet<AnsiString> except =
+        exceptEntries ? QSet<AnsiString>(exceptEntries->cbegin(), exceptEntries->cend()) : QSet<AnsiString>();
+    // The last of several entries with one name wins, as when they are extracted one after another.
+    Plan result;
+    QHash<QString, size_t> jobByTarget;
+    const QString base = WithTrailingSlash(folder);
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* rawName = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!rawName)
+            throw fail(QString::fromLocal8Bit(zip_strerror(za)));
+        const AnsiString name(rawName);
+        if ((onlyEntries && !only.contains(name)) || except.contains(name))
+            continue;
+        if (!isBareEntryName(name)) {
+            result.skipped.append(name);
+            continue;
+        }
+        zip_stat_t st;
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+            throw fail(QString::fromLocal8Bit(zip_strerror(za)));
+        if (st.size > quint64(TSharedZip::MaxEntrySize))
+            throw fail(
+                QStringLiteral("файл %1 больше %2 МБ").arg(FromCp1251(name)).arg(TSharedZip::MaxEntrySize >> 20));
+        ExtractJob job{zip_uint64_t(i), name, base + FromCp1251(name), qint64(st.size), openableEncryption(st)};
+        if (const auto found = jobByTarget.constFind(job.target); found != jobByTarget.cend()) {
+            result.totalSize -= result.jobs[*found].size;
+            result.jobs[*found] = job;
+        } else {
+            jobByTarget.insert(job.target, result.jobs.size());
+            result.jobs.push_back(job);
+        }
+        result.totalSize += job.size;
+        if (result.totalSize > TSharedZip::MaxExtractedSize)
+            throw fail(
+                QStringLiteral("распакованные файлы заняли бы больше %1 МБ").arg(TSharedZip::MaxExtractedSize >> 20));
+    }
+    return result;
 }
 
 } // namespace
@@ -157,41 +215,10 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
     int commentLength = 0;
     if (const char* comment = zip_get_archive_comment(za.get(), &commentLength, ZIP_FL_ENC_RAW))
         result.Comment = AnsiString(comment, commentLength);
-
-    // The last of several entries with one name wins, as when they are extracted one after another.
-    std::vector<ExtractJob> jobs;
-    QHash<QString, size_t> jobByTarget;
-    qint64 totalSize = 0;
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* rawName = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!rawName)
-            throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
-        const AnsiString name(rawName);
-        if ((onlyEntries && !onlyEntries->contains(name)) || (exceptEntries && exceptEntries->contains(name)))
-            continue;
-        if (!isBareEntryName(name)) {
-            result.Skipped.append(name);
-            continue;
-        }
-        zip_stat_t st;
-        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
-            throw fail(QString::fromLocal8Bit(zip_strerror(za.get())));
-        if (st.size > quint64(MaxEntrySize))
-            throw fail(QStringLiteral("файл %1 больше %2 МБ").arg(FromCp1251(name)).arg(MaxEntrySize >> 20));
-        ExtractJob job{zip_uint64_t(i), name, WithTrailingSlash(folder) + FromCp1251(name), qint64(st.size),
-                       openableEncryption(st)};
-        if (const auto found = jobByTarget.constFind(job.target); found != jobByTarget.cend()) {
-            totalSize -= jobs[*found].size;
-            jobs[*found] = job;
-        } else {
-            jobByTarget.insert(job.target, jobs.size());
-            jobs.push_back(job);
-        }
-        totalSize += job.size;
-        if (totalSize > MaxExtractedSize)
-            throw fail(QStringLiteral("распакованные файлы заняли бы больше %1 МБ").arg(MaxExtractedSize >> 20));
-    }
+    Plan planned = plan(za.get(), path, folder, onlyEntries, exceptEntries);
+    result.Skipped = std::move(planned.skipped);
+    const std::vector<ExtractJob>& jobs = planned.jobs;
+    const qint64 totalSize = planned.totalSize;
 
     // Held on the heap: fresh memory for the threads' shared state on every call.
     const auto extractor =
@@ -213,6 +240,39 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
         (results[k].state == JobState::Written ? result.Extracted : result.Skipped).append(jobs[k].name);
     emit TotalProgress(100);
     return result;
+}
+
+QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiString>* exceptEntries)
+{
+    const BusyScope busy(*this);
+    const auto fail = [&path](const QString& reason) -> VelmError {
+        return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
+    };
+    QString reason;
+    const ZipPtr za = openForReading(path, m_password, reason);
+    if (!za)
+        throw fail(reason);
+    Plan planned = plan(za.get(), path, QString(), nullptr, exceptEntries);
+    std::sort(planned.jobs.begin(), planned.jobs.end(),
+              [](const ExtractJob& a, const ExtractJob& b) { return a.index < b.index; });
+    QList<TZipEntryInfo> entries;
+    entries.reserve(qsizetype(planned.jobs.size()));
+    for (const ExtractJob& job : planned.jobs) {
+        if (!job.openable)
+            continue;
+        // Opening reads the local header and the encryption header with its check byte; nothing is inflated.
+        zip_file_t* file = zip_fopen_index(za.get(), job.index, 0);
+        if (!file) {
+            const int code = zip_error_code_zip(zip_get_error(za.get()));
+            zip_error_clear(za.get());
+            if (notOpened(code))
+                continue;
+            throw fail(QStringLiteral("%1: %2").arg(FromCp1251(job.name), libzipMessage(code)));
+        }
+        zip_fclose(file);
+        entries.append({job.name, job.size});
+    }
+    return entries;
 }
 
 TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name, qint64 maxSize, QByteArray& bytes,

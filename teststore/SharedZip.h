@@ -22,6 +22,13 @@ struct TZipExtraction
     QList<AnsiString> Skipped;   // entries left out: names that are no bare file name, or not opened by the password
 };
 
+// An entry an extraction would write: its name (raw 1251 bytes) and the size it claims.
+struct TZipEntryInfo
+{
+    AnsiString Name;
+    qint64 Size = 0;
+};
+
 // What reading one entry into memory found.
 enum class TZipEntryRead
 {
@@ -65,6 +72,11 @@ public:
     // files already written then stay.
     TZipExtraction Extract(const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries = nullptr,
                            const QList<AnsiString>* exceptEntries = nullptr);
+
+    // The entries Extract(path, folder, nullptr, exceptEntries) would write, in archive order, without writing or
+    // inflating anything: the directory gives names and sizes, and only each entry's encryption header is read to
+    // tell the ones the password does not open. Raises VelmError as Extract does before it writes.
+    QList<TZipEntryInfo> List(const QString& path, const QList<AnsiString>* exceptEntries = nullptr);
 
     // Reads the entry of that name (the last, when there are several) into memory, with the archive comment when
     // asked; nothing is written to disk. Raises VelmError naming the archive when it cannot be read or is

@@ -172,7 +172,50 @@ TEST_F(ContainerHostileTest, FailedUnpackingSaysWhatItWas)
             EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
             EXPECT_EQ(workingFiles(), QStringList());
         }
+        if (c.diskLimit > 0)
+            continue; // a listing writes nothing
+        TTest test;
+        QList<TZipEntryInfo> entries;
+        QString problem;
+        EXPECT_FALSE(ListContainer(containerPath(), test, entries, &problem));
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
     }
+}
+
+// The listing, read from the directory, names exactly the files an unpacking leaves, with their sizes: duplicates
+// (the last wins), names with a folder part, entries under another password, plain entries.
+TEST_F(ContainerHostileTest, ListingNamesWhatUnpackingLeaves)
+{
+    const QByteArray password = Install::ArchivePassword();
+    WriteCraftedZip(containerPath(), {{"b.png", "first b", password},
+                                      {Cp("Ёж.png"), "hedgehog", password},
+                                      {"a.png", "another password", "other"},
+                                      {"sub/x.png", "in a folder", password},
+                                      {"plain.txt", "not encrypted", {}},
+                                      {"B.png", "upper", password},
+                                      {"Main.ust", QuestionFileBytes(SampleTest()), password},
+                                      {"c.png", "second, longer b", password}});
+    QByteArray archive = ReadFileBytes(containerPath());
+    renameEntries(archive, "c.png", "b.png");
+    WriteFileBytes(containerPath(), archive);
+    TTest listed;
+    QList<TZipEntryInfo> entries;
+    ASSERT_TRUE(ListContainer(containerPath(), listed, entries));
+    EXPECT_EQ(workingFiles(), QStringList());
+    QStringList listing;
+    for (const TZipEntryInfo& e : entries)
+        listing.append(QStringLiteral("%1 %2").arg(FromCp1251(e.Name)).arg(e.Size));
+
+    TTest unpacked;
+    ASSERT_TRUE(UnpackTest(containerPath(), unpacked));
+    QStringList onDisk;
+    for (const QFileInfo& file : QDir(WorkingFolderPath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        onDisk.append(QStringLiteral("%1 %2").arg(file.fileName()).arg(file.size()));
+    listing.sort();
+    EXPECT_EQ(listing, onDisk);
+    EXPECT_EQ(listing.size(), 5) << listing.join(u',').toStdString();
+    EXPECT_EQ(listed.Caption, unpacked.Caption);
+    EXPECT_EQ(listed.Questions.size(), unpacked.Questions.size());
 }
 
 namespace {

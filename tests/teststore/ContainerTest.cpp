@@ -474,6 +474,22 @@ TEST_F(ContainerTest, EveryQuestionGetsItsOwnPictureBack)
     EXPECT_EQ(back.Questions[2].Picture, back.Questions[3].Picture);
 }
 
+// Pictures of one name are numbered in turn, past numbers another picture's own name already took.
+TEST_F(ContainerTest, PicturesOfOneNameAreNumberedInTurn)
+{
+    TTest test = SampleTest();
+    test.Questions.clear();
+    for (const QString& path : {QStringLiteral("x/a.jpg"), QStringLiteral("y/a.jpg"), QStringLiteral("z/a_3.jpg"),
+                                QStringLiteral("w/A.jpg"), QStringLiteral("v/a.jpg")}) {
+        TTestQuestion question = SampleTest().Questions.first();
+        question.Picture = pictureAt(path, path.toUtf8());
+        test.Questions.append(question);
+    }
+    PackTest(test, containerPath());
+    EXPECT_EQ(entryNames(containerPath()),
+              (QList<AnsiString>{"a.jpg", "a_2.jpg", "a_3.jpg", "A_4.jpg", "a_5.jpg", QuestionFileName}));
+}
+
 TEST_F(ContainerTest, FailedPackingKeepsTheOldContainer)
 {
     const QString oldPicture = makeFile(QStringLiteral("old.jpg"), "old picture");

@@ -308,6 +308,24 @@ TEST_F(TestFolderTest, UnpackAndPackNeverWriteThroughALinkInTheTarget)
     EXPECT_EQ(ReadFileBytes(victim), QByteArray("precious"));
 }
 
+// The pictures land by a rename, which would replace a read-only file: what stands at
+// a picture's place is checked as for any save.
+TEST_F(TestFolderTest, UnpackKeepsAReadOnlyPictureInTheTarget)
+{
+    const QString container = pathInProgramFolder(QStringLiteral("a.tst"));
+    ASSERT_EQ(run({QStringLiteral("pack"), makeKindsFolder(), container}).code, ToolOk);
+    const QString out = pathInProgramFolder(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString kept = out + QStringLiteral("/map.gif");
+    WriteFileBytes(kept, "mine");
+    ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const ToolRun r = run({QStringLiteral("unpack"), container, out});
+    EXPECT_EQ(r.code, ToolWriteFailed) << r.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("только для чтения"))) << r.err.constData();
+    EXPECT_EQ(ReadFileBytes(kept), QByteArray("mine"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/test.json")));
+}
+
 // Names, caption and description come from whoever made the container: a terminal never gets their control
 // characters.
 TEST_F(TestFolderTest, InfoPrintsControlCharactersEscaped)

@@ -91,6 +91,25 @@ TEST(TestJsonTest, ReadsBackWhatItWrites)
     }
 }
 
+// Texts are escaped byte by byte from a table: every byte, control ones too, comes out as Qt's JSON writer
+// escapes the whole text.
+TEST(TestJsonTest, EscapesTextsAsQtDoes)
+{
+    AnsiString all;
+    for (int b = 1; b <= 0xFF; ++b)
+        all += char(b);
+    TTest test = KindsTest();
+    test.Caption = all;
+    test.Questions[0].Question = all + all;
+    const QByteArray array = QJsonDocument(QJsonArray{FromCp1251(all)}).toJson(QJsonDocument::Compact);
+    const QByteArray qtForm = array.mid(1, array.size() - 2);
+    const QByteArray json = TestToJson(test);
+    const QByteArray caption = "    \"caption\": " + qtForm + ",\n";
+    const QByteArray question = "            \"question\": " + qtForm.chopped(1) + qtForm.mid(1) + ",\n";
+    EXPECT_TRUE(json.contains(caption)) << json.left(400).constData();
+    EXPECT_TRUE(json.contains(question));
+}
+
 TEST(TestJsonTest, JoinsSynonymsWithTheSeparatorByte)
 {
     const QByteArray json = R"({"caption": "Г", "description": "", "questions": [

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -96,19 +97,25 @@ TTest ReadTestFolder(const QString& folder)
     return test;
 }
 
-void WriteTestFolder(const TTest& test, const QString& folder)
+void UnpackTestFolder(const QString& containerPath, const TTest& test, const QList<TZipEntryInfo>& entries,
+                      const QString& folder)
 {
+    // The container's raw names under their Unicode form, the name of the file each becomes.
+    QHash<QString, QList<AnsiString>> entryNames;
+    for (const TZipEntryInfo& e : entries)
+        entryNames[FromCp1251(e.Name)].append(e.Name);
+    const auto pictureName = [](const TTestQuestion& q) { return FromCp1251(BareFileName(q.Picture)); };
     QStringList problems;
     for (qsizetype i = 0; i < test.Questions.size(); ++i) {
-        const AnsiString& picture = test.Questions.at(i).Picture;
-        if (picture.isEmpty())
+        const TTestQuestion& q = test.Questions.at(i);
+        if (q.Picture.isEmpty())
             continue;
-        const QString name = FromCp1251(BareFileName(picture));
+        const QString name = pictureName(q);
         const QString where = QStringLiteral("questions[%1].picture").arg(i);
         if (name.compare(QString::fromLatin1(TestJsonName), Qt::CaseInsensitive) == 0)
             problems.append(QStringLiteral("%1: рисунок назван %2 и занял бы место описания теста")
                                 .arg(where, QString::fromLatin1(TestJsonName)));
-        else if (!QFileInfo(FromCp1251(picture)).isFile())
+        else if (!entryNames.contains(name))
             problems.append(QStringLiteral("%1: в контейнере нет рисунка %2").arg(where, name));
     }
     if (!problems.isEmpty())
@@ -117,16 +124,34 @@ void WriteTestFolder(const TTest& test, const QString& folder)
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw VelmError(QStringLiteral("Не удалось создать папку %1").arg(folder));
     const QString base = WithTrailingSlash(QFileInfo(folder).absoluteFilePath());
-    QSet<QString> written;
+    QSet<QString> wanted;
+    QList<AnsiString> only;
     for (const TTestQuestion& q : test.Questions) {
         if (q.Picture.isEmpty())
             continue;
-        const QString name = FromCp1251(BareFileName(q.Picture));
-        if (written.contains(name))
+        const QString name = pictureName(q);
+        if (wanted.contains(name))
             continue;
-        written.insert(name);
-        SaveFileAtomically(base + name, readPicture(FromCp1251(q.Picture)));
+        wanted.insert(name);
+        // Each lands by a rename of its own complete file: what stands at its place is checked as for a save.
+        CheckReplaceable(base + name);
+        only.append(entryNames.value(name));
     }
+    // Straight from the container into the folder, once.
+    QSet<QString> written;
+    if (!only.isEmpty()) {
+        const TZipExtraction extraction = SharedZip()->Extract(containerPath, base, &only);
+        for (const AnsiString& name : extraction.Extracted)
+            written.insert(FromCp1251(name));
+    }
+    for (qsizetype i = 0; i < test.Questions.size(); ++i) {
+        const TTestQuestion& q = test.Questions.at(i);
+        if (!q.Picture.isEmpty() && !written.contains(pictureName(q)))
+            problems.append(
+                QStringLiteral("questions[%1].picture: в контейнере нет рисунка %2").arg(i).arg(pictureName(q)));
+    }
+    if (!problems.isEmpty())
+        throw TRefusedInput(problems);
     // Last, so that a test.json in the folder always has its pictures beside it.
     SaveFileAtomically(jsonPath(base), TestToJson(test));
 }

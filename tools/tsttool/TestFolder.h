@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedZip.h"
 #include "TestModel.h"
 #include "VelmError.h"
 
@@ -28,8 +29,10 @@ private:
 // missing picture; VelmError when a picture cannot be copied.
 TTest ReadTestFolder(const QString& folder);
 
-// Writes the pictures of an unpacked test (full paths, as UnpackTest leaves them) into the folder under their
-// bare names, then test.json; the folder is made when missing, other files in it stay. Raises TRefusedInput,
-// before anything is written, when a picture the questions name is not there; VelmError naming a file that
-// cannot be written.
-void WriteTestFolder(const TTest& test, const QString& folder);
+// Unpacks the container's test into the folder: the pictures its questions name, extracted straight from the
+// container under their bare names, then test.json; the folder is made when missing, other files in it stay. The
+// test and the entries are as ListContainer gives them. Raises TRefusedInput, before anything is written, when a
+// picture the questions name is not in the container (and after, when the password does not open it); VelmError
+// naming a file that cannot be written, also when a link, a folder or a read-only file stands at its place.
+void UnpackTestFolder(const QString& containerPath, const TTest& test, const QList<TZipEntryInfo>& entries,
+                      const QString& folder);

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -33,16 +35,42 @@ const QString kValue = QStringLiteral("value");
 
 // ---- writing ----
 
-// Qt's own escaping of one string, taken from a one-element array.
+// Qt's own escaping of one string, quotes included, taken from a one-element array.
 QByteArray jsonString(const QString& text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
-QByteArray jsonString(const AnsiString& text)
+// The escaped UTF-8 form of every 1251 byte, each taken from Qt's own escaping once: a text is the run of its
+// bytes' forms, as each byte is one character.
+const std::array<QByteArray, 256>& escapedBytes()
 {
-    return jsonString(FromCp1251(text));
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray quoted = jsonString(FromCp1251(AnsiString(1, char(b))));
+            t[size_t(b)] = quoted.mid(1, quoted.size() - 2);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void appendJson(QByteArray& out, const AnsiString& text)
+{
+    const std::array<QByteArray, 256>& escaped = escapedBytes();
+    out += '"';
+    for (const char c : text)
+        out += escaped[quint8(c)];
+    out += '"';
+}
+
+void appendNumber(QByteArray& out, qint64 n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
 }
 
 void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)
@@ -54,24 +82,33 @@ void writeAnswer(QByteArray& out, const TAnswer& answer, bool keyed)
         for (qsizetype i = 0; i < synonyms.size(); ++i) {
             if (i > 0)
                 out += ", ";
-            out += jsonString(synonyms.at(i));
+            appendJson(out, synonyms.at(i));
         }
         out += "]";
     } else {
-        out += "\"text\": " + jsonString(answer.Text);
+        out += "\"text\": ";
+        appendJson(out, answer.Text);
     }
-    out += ", \"value\": " + QByteArray::number(answer.Value) + "}";
+    out += ", \"value\": ";
+    appendNumber(out, answer.Value);
+    out += "}";
 }
 
 void writeQuestion(QByteArray& out, const TTestQuestion& q)
 {
     const AnsiString picture = q.Picture.isEmpty() ? AnsiString() : BareFileName(q.Picture);
     out += "        {\n";
-    out += "            \"question\": " + jsonString(q.Question) + ",\n";
-    out += "            \"picture\": " + jsonString(picture) + ",\n";
-    out += "            \"kind\": " + QByteArray::number(q.Kind) + ",\n";
-    out += "            \"priority\": " + QByteArray::number(q.Priority) + ",\n";
-    out += "            \"timeLimit\": " + QByteArray::number(q.TimeLimit) + ",\n";
+    out += "            \"question\": ";
+    appendJson(out, q.Question);
+    out += ",\n            \"picture\": ";
+    appendJson(out, picture);
+    out += ",\n            \"kind\": ";
+    appendNumber(out, q.Kind);
+    out += ",\n            \"priority\": ";
+    appendNumber(out, q.Priority);
+    out += ",\n            \"timeLimit\": ";
+    appendNumber(out, q.TimeLimit);
+    out += ",\n";
     if (q.Answers.isEmpty()) {
         out += "            \"answers\": []\n";
     } else {
@@ -102,19 +139,42 @@ QString codePoint(char32_t c)
     return QStringLiteral("U+") + QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0');
 }
 
+// A place in the document, spelled out only when a problem names it.
+class Where
+{
+public:
+    Where() = default; // the document itself
+    Where(const Where& parent, const QString& key) : m_parent(&parent), m_key(&key) {}
+    Where(const Where& parent, qsizetype index) : m_parent(&parent), m_index(index) {}
+
+    QString text() const
+    {
+        if (!m_parent)
+            return QString();
+        const QString parent = m_parent->text();
+        return m_key ? field(parent, *m_key) : indexed(parent, m_index);
+    }
+
+private:
+    const Where* m_parent = nullptr;
+    const QString* m_key = nullptr;
+    qsizetype m_index = 0;
+};
+
 // Where the text becomes 1251 bytes; what the editor could not have typed is refused.
 class Reader
 {
 public:
     explicit Reader(QStringList& problems) : m_problems(problems) {}
 
-    void problem(const QString& where, const QString& what)
+    void problem(const Where& where, const QString& what)
     {
-        m_problems.append(where.isEmpty() ? what : where + QStringLiteral(": ") + what);
+        const QString at = where.text();
+        m_problems.append(at.isEmpty() ? what : at + QStringLiteral(": ") + what);
     }
 
     // The object with exactly these keys; a missing or unknown key is a problem.
-    bool object(const QJsonValue& value, const QString& where, const QStringList& keys, QJsonObject& out)
+    bool object(const QJsonValue& value, const Where& where, const QStringList& keys, QJsonObject& out)
     {
         if (!value.isObject()) {
             problem(where, QStringLiteral("ожидается объект {…}"));
@@ -124,16 +184,16 @@ public:
         bool complete = true;
         for (const QString& key : keys)
             if (!out.contains(key)) {
-                problem(field(where, key), QStringLiteral("поле отсутствует"));
+                problem(Where(where, key), QStringLiteral("поле отсутствует"));
                 complete = false;
             }
         for (auto it = out.constBegin(); it != out.constEnd(); ++it)
             if (!keys.contains(it.key()))
-                problem(field(where, it.key()), QStringLiteral("неизвестное поле"));
+                problem(Where(where, it.key()), QStringLiteral("неизвестное поле"));
         return complete;
     }
 
-    bool array(const QJsonValue& value, const QString& where, QJsonArray& out)
+    bool array(const QJsonValue& value, const Where& where, QJsonArray& out)
     {
         if (!value.isArray()) {
             problem(where, QStringLiteral("ожидается массив […]"));
@@ -147,7 +207,7 @@ public:
         return true;
     }
 
-    bool text(const QJsonValue& value, const QString& where, AnsiString& out)
+    bool text(const QJsonValue& value, const Where& where, AnsiString& out)
     {
         if (!value.isString()) {
             problem(where, QStringLiteral("ожидается строка"));
@@ -179,7 +239,7 @@ public:
         return true;
     }
 
-    bool integer(const QJsonValue& value, const QString& where, qint64 low, qint64 high, qint64& out)
+    bool integer(const QJsonValue& value, const Where& where, qint64 low, qint64 high, qint64& out)
     {
         const double d = value.toDouble();
         if (!value.isDouble() || std::floor(d) != d) {
@@ -198,54 +258,57 @@ public:
     void readTest(const QJsonValue& root, TTest& test)
     {
         QJsonObject o;
-        if (!object(root, QString(), {kCaption, kDescription, kQuestions}, o))
+        const Where top;
+        if (!object(root, top, {kCaption, kDescription, kQuestions}, o))
             return;
-        if (text(o.value(kCaption), kCaption, test.Caption) && test.Caption.contains(SynonymSeparator))
-            problem(kCaption, QStringLiteral("знак «¤» отделяет заголовок от описания в контейнере и в заголовке "
-                                             "недопустим"));
-        if (text(o.value(kDescription), kDescription, test.Description) &&
+        if (text(o.value(kCaption), Where(top, kCaption), test.Caption) && test.Caption.contains(SynonymSeparator))
+            problem(Where(top, kCaption),
+                    QStringLiteral("знак «¤» отделяет заголовок от описания в контейнере и в заголовке "
+                                   "недопустим"));
+        if (text(o.value(kDescription), Where(top, kDescription), test.Description) &&
             test.Caption.size() + 1 + test.Description.size() > kMaxTextBytes)
-            problem(kDescription,
+            problem(Where(top, kDescription),
                     QStringLiteral("заголовок и описание вместе длиннее %1 знаков").arg(kMaxTextBytes - 1));
         QJsonArray questions;
-        if (!array(o.value(kQuestions), kQuestions, questions))
+        const Where questionsAt(top, kQuestions);
+        if (!array(o.value(kQuestions), questionsAt, questions))
             return;
         test.Questions.resize(questions.size());
         for (qsizetype i = 0; i < questions.size(); ++i)
-            readQuestion(questions.at(i), indexed(kQuestions, i), test.Questions[i]);
+            readQuestion(questions.at(i), Where(questionsAt, i), test.Questions[i]);
     }
 
 private:
-    void readQuestion(const QJsonValue& value, const QString& where, TTestQuestion& q)
+    void readQuestion(const QJsonValue& value, const Where& where, TTestQuestion& q)
     {
         QJsonObject o;
         if (!object(value, where, {kQuestion, kPicture, kKind, kPriority, kTimeLimit, kAnswers}, o))
             return;
-        text(o.value(kQuestion), field(where, kQuestion), q.Question);
-        readPicture(o.value(kPicture), field(where, kPicture), q.Picture);
+        text(o.value(kQuestion), Where(where, kQuestion), q.Question);
+        readPicture(o.value(kPicture), Where(where, kPicture), q.Picture);
         qint64 n = 0;
-        const bool kindKnown = integer(o.value(kKind), field(where, kKind), qkSingleChoice, qkKeyed, n);
+        const bool kindKnown = integer(o.value(kKind), Where(where, kKind), qkSingleChoice, qkKeyed, n);
         q.Kind = quint8(n);
-        if (integer(o.value(kPriority), field(where, kPriority), 1, 10, n))
+        if (integer(o.value(kPriority), Where(where, kPriority), 1, 10, n))
             q.Priority = qint16(n);
-        if (integer(o.value(kTimeLimit), field(where, kTimeLimit), -1, 600, n)) {
+        if (integer(o.value(kTimeLimit), Where(where, kTimeLimit), -1, 600, n)) {
             q.TimeLimit = qint32(n);
             if (n >= 0 && n < 5)
-                problem(field(where, kTimeLimit),
+                problem(Where(where, kTimeLimit),
                         QStringLiteral("значение %1: ожидается -1 (без ограничения) или от 5 до 600").arg(n));
         }
         QJsonArray answers;
-        if (!array(o.value(kAnswers), field(where, kAnswers), answers))
+        const Where answersAt(where, kAnswers);
+        if (!array(o.value(kAnswers), answersAt, answers))
             return;
         q.Answers.resize(answers.size());
         for (qsizetype i = 0; i < answers.size(); ++i) {
-            const QString at = indexed(field(where, kAnswers), i);
             if (kindKnown)
-                readAnswer(answers.at(i), at, q.Kind == qkKeyed, q.Answers[i]);
+                readAnswer(answers.at(i), Where(answersAt, i), q.Kind == qkKeyed, q.Answers[i]);
         }
     }
 
-    void readPicture(const QJsonValue& value, const QString& where, AnsiString& picture)
+    void readPicture(const QJsonValue& value, const Where& where, AnsiString& picture)
     {
         if (!text(value, where, picture) || picture.isEmpty())
             return;
@@ -257,7 +320,7 @@ private:
             problem(where, QStringLiteral("рисунок не может называться test.json"));
     }
 
-    void readAnswer(const QJsonValue& value, const QString& where, bool keyed, TAnswer& answer)
+    void readAnswer(const QJsonValue& value, const Where& where, bool keyed, TAnswer& answer)
     {
         // The wrong form for the kind gets a hint instead of a bare "unknown field".
         const QJsonObject raw = value.toObject();
@@ -275,15 +338,15 @@ private:
         if (!object(value, where, {keyed ? kSynonyms : kText, kValue}, o))
             return;
         qint64 n = 0;
-        if (integer(o.value(kValue), field(where, kValue), -10, 10, n))
+        if (integer(o.value(kValue), Where(where, kValue), -10, 10, n))
             answer.Value = qint16(n);
         if (keyed)
-            readSynonyms(o.value(kSynonyms), field(where, kSynonyms), answer.Text);
+            readSynonyms(o.value(kSynonyms), Where(where, kSynonyms), answer.Text);
         else
-            text(o.value(kText), field(where, kText), answer.Text);
+            text(o.value(kText), Where(where, kText), answer.Text);
     }
 
-    void readSynonyms(const QJsonValue& value, const QString& where, AnsiString& joined)
+    void readSynonyms(const QJsonValue& value, const Where& where, AnsiString& joined)
     {
         QJsonArray synonyms;
         if (!array(value, where, synonyms))
@@ -295,10 +358,10 @@ private:
         QList<AnsiString> parts;
         for (qsizetype i = 0; i < synonyms.size(); ++i) {
             AnsiString part;
-            if (!text(synonyms.at(i), indexed(where, i), part))
+            if (!text(synonyms.at(i), Where(where, i), part))
                 continue;
             if (part.contains(SynonymSeparator))
-                problem(indexed(where, i),
+                problem(Where(where, i),
                         QStringLiteral("знак «¤» разделяет синонимы: запишите каждый синоним отдельным элементом"));
             parts.append(part);
         }
@@ -363,8 +426,11 @@ QByteArray TestToJson(const TTest& test)
 {
     QByteArray out;
     out += "{\n";
-    out += "    \"caption\": " + jsonString(test.Caption) + ",\n";
-    out += "    \"description\": " + jsonString(test.Description) + ",\n";
+    out += "    \"caption\": ";
+    appendJson(out, test.Caption);
+    out += ",\n    \"description\": ";
+    appendJson(out, test.Description);
+    out += ",\n";
     if (test.Questions.isEmpty()) {
         out += "    \"questions\": []\n";
     } else {

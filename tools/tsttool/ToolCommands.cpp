@@ -17,6 +17,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -49,18 +50,18 @@ QString existingFile(const QString& path, const QString& what)
     return info.absoluteFilePath();
 }
 
-// A container that the store can read: its header first, so the wrong kind of file is told apart from a
-// container the store cannot open.
-TTest readContainer(const QString& path)
+// A container that the store can read, listed without unpacking: its header first, so the wrong kind of file is
+// told apart from a container the store cannot open.
+TTest readContainer(const QString& path, QString& file, QList<TZipEntryInfo>& entries)
 {
-    const QString file = existingFile(path, QStringLiteral("Файл"));
+    file = existingFile(path, QStringLiteral("Файл"));
     AnsiString caption;
     AnsiString description;
     if (!ReadContainerHeader(file, caption, description))
         throw TRefusedInput({QStringLiteral("%1 не контейнер теста: это не ZIP-архив").arg(path)});
     TTest test;
     QString problem;
-    if (!UnpackTest(file, test, &problem))
+    if (!ListContainer(file, test, entries, &problem))
         throw TRefusedInput({QStringLiteral("%1: тест не читается: %2").arg(path, problem)});
     return test;
 }
@@ -85,20 +86,30 @@ QString printable(const QString& text)
 
 int info(const QStringList& args, Streams& io)
 {
-    const TToolStore store;
-    const TTest test = readContainer(args.at(0));
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
+    QString file;
+    QList<TZipEntryInfo> listed;
+    const TTest test = readContainer(args.at(0), file, listed);
     io.print(QStringLiteral("Заголовок: %1\n").arg(printable(FromCp1251(test.Caption))));
     io.print(QStringLiteral("Описание: %1\n").arg(printable(FromCp1251(test.Description))));
     io.print(QStringLiteral("Вопросов: %1\n").arg(test.Questions.size()));
     io.print(QStringLiteral("Записи:\n"));
-    // UnpackTest leaves exactly the container's entries in the working folder.
-    const QFileInfoList entries =
-        QDir(WorkingFolderPath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // The files an unpacking would leave, by name as a folder listing sorts them.
+    struct Entry
+    {
+        QString name;
+        qint64 size;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(listed.size()));
+    for (const TZipEntryInfo& e : listed)
+        entries.push_back({FromCp1251(e.Name), e.Size});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     qsizetype width = 0;
-    for (const QFileInfo& e : entries)
-        width = std::max(width, printable(e.fileName()).size());
-    for (const QFileInfo& e : entries)
-        io.print(QStringLiteral("  %1  %2\n").arg(printable(e.fileName()).leftJustified(width)).arg(e.size(), 10));
+    for (const Entry& e : entries)
+        width = std::max(width, printable(e.name).size());
+    for (const Entry& e : entries)
+        io.print(QStringLiteral("  %1  %2\n").arg(printable(e.name).leftJustified(width)).arg(e.size, 10));
     return ToolOk;
 }
 
@@ -117,8 +128,11 @@ int pack(const QStringList& args, Streams& io)
 
 int unpack(const QStringList& args, Streams&)
 {
-    const TToolStore store;
-    WriteTestFolder(readContainer(args.at(0)), args.at(1));
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
+    QString file;
+    QList<TZipEntryInfo> entries;
+    const TTest test = readContainer(args.at(0), file, entries);
+    UnpackTestFolder(file, test, entries, args.at(1));
     return ToolOk;
 }
 
@@ -212,13 +226,14 @@ constexpr Command kCommands[] = {
 
 } // namespace
 
-TToolStore::TToolStore()
+TToolStore::TToolStore(Folder folder) : m_workingFolder(folder == WithWorkingFolder)
 {
     if (SharedZip())
         return;
     CreateSharedZip();
     try {
-        WorkingFolderPath();
+        if (m_workingFolder)
+            WorkingFolderPath();
     } catch (...) {
         FreeSharedZip();
         throw;
@@ -231,6 +246,8 @@ TToolStore::~TToolStore()
     if (!m_started)
         return;
     FreeSharedZip();
+    if (!m_workingFolder)
+        return;
     try {
         ClearFolder(WorkingFolderPath());
     } catch (const VelmError&) {

@@ -13,8 +13,8 @@ namespace editor {
 
 namespace {
 
-// One argument of an Exec line: quoted, with the characters the specification reserves escaped, and the
-// backslashes doubled once more as every string value of a desktop entry does.
+// One argument of an Exec line: quoted, with ", `, $ and \ escaped inside the quotes (so a path with them
+// stays one argument), and the backslashes doubled once more as every string value of a desktop entry does.
 QString quotedArgument(const QString& argument)
 {
     QString inner;

@@ -1,6 +1,7 @@
 #include "BackGroundFormUnit.h"
 
 #include "InitPassFormUnit.h"
+#include "KeepOnScreen.h"
 #include "LogoAnimation.h"
 #include "MainFormUnit.h"
 #include "ScreenGeometry.h"
@@ -22,6 +23,8 @@ TfBackGround::TfBackGround(TCommandLineOptions* commandLine, TEditorViews views,
     // The program's title reaches the task bar here: as the application's display name, Qt would append it
     // to every window title.
     setWindowIconText(QStringLiteral("Настройка тестов"));
+    // A dialog minimised over the black background would leave the teacher nothing to click.
+    new TKeepOnScreen(this);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);

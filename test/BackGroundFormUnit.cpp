@@ -2,6 +2,7 @@
 
 #include "AvailTestsFormUnit.h"
 #include "ExeptionFormUnit.h"
+#include "KeepOnScreen.h"
 #include "LogInFormUnit.h"
 #include "LogoAnimation.h"
 #include "MainFormUnit.h"
@@ -41,37 +42,10 @@ TfBackGround::TfBackGround(QWidget* parent)
     lbTitle->setPalette(white);
     lbTitle->adjustSize();
 
-    // While the kiosk runs, none of its windows may leave the screen (a window manager may minimise any).
-    qApp->installEventFilter(this);
+    new TKeepOnScreen(this);
 }
 
-TfBackGround::~TfBackGround()
-{
-    qApp->removeEventFilter(this);
-}
-
-bool TfBackGround::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
-        auto* window = static_cast<QWidget*>(watched);
-        if (window->isWindow() && (window->windowState() & Qt::WindowMinimized))
-            QTimer::singleShot(0, window, [this, window] { restore(window); });
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfBackGround::restore(QWidget* window)
-{
-    if (!(window->windowState() & Qt::WindowMinimized) || !isVisible())
-        return;
-    if (window == this) {
-        setWindowState(Qt::WindowFullScreen);
-        return;
-    }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (window->isVisible())
-        window->raise();
-}
+TfBackGround::~TfBackGround() = default;
 
 void TfBackGround::showEvent(QShowEvent* event)
 {

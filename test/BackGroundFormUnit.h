@@ -36,13 +36,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
     void runRecorded(const TTest& test);
-    // Brings a minimised window of the program back (the background to full screen).
-    void restore(QWidget* window);
 
     QLabel* lbTitle;
     TLogoAnimation* anLogo;

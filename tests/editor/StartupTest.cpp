@@ -123,6 +123,36 @@ TEST_F(StartupTest, OpenAccessGoesStraightToTheCatalogue)
     EXPECT_EQ(boxesWithText(QStringLiteral("Выйти из программы?")), 1);
 }
 
+// The background keeps every window of the editor on the screen: a catalogue minimised over the black
+// background would leave nothing to click.
+TEST_F(StartupTest, AMinimisedCatalogueComesBack)
+{
+    StoreAccessPassword(QByteArray());
+    m_driver.add([] {
+        auto* window = modal<editor::TfMain>();
+        if (!window || !window->ShowDone())
+            return false;
+        window->setWindowState(Qt::WindowMinimized);
+        return true;
+    });
+    bool back = false;
+    int tries = 0;
+    m_driver.add([&back, &tries] {
+        auto* window = modal<editor::TfMain>();
+        if (!window)
+            return false;
+        // Given a few thousand turns of the event loop to come back, else the test ends the program itself.
+        if ((window->windowState() & Qt::WindowMinimized) && ++tries < 3000)
+            return false;
+        back = !(window->windowState() & Qt::WindowMinimized) && window->isVisible();
+        MessageScript::answer(MsgOk);
+        window->close();
+        return true;
+    });
+    EXPECT_EQ(editor::RunEditor({}, {}), 0);
+    EXPECT_TRUE(back);
+}
+
 TEST_F(StartupTest, ThreeWrongPasswordsThenTheRightOne)
 {
     StoreAccessPassword("secret");

@@ -1,0 +1,40 @@
+#include "KeepOnScreen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+TKeepOnScreen::TKeepOnScreen(QWidget* background) : QObject(background), m_background(background)
+{
+    qApp->installEventFilter(this);
+}
+
+TKeepOnScreen::~TKeepOnScreen()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool TKeepOnScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && (window->windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, window, [this, window] { restore(window); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TKeepOnScreen::restore(QWidget* window)
+{
+    if (!(window->windowState() & Qt::WindowMinimized) || !m_background->isVisible())
+        return;
+    if (window == m_background) {
+        m_background->setWindowState(Qt::WindowFullScreen);
+        return;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (window->isVisible())
+        window->raise();
+}

@@ -25,6 +25,7 @@
 #include "VelmError.h"
 
 #include "ModalDriver.h"
+#include "RealWindows.h"
 #include "RunWindowsFixture.h"
 #include "TestSupport.h"
 
@@ -436,7 +437,7 @@ TEST_F(KioskLoopTest, TheLoopRunsFromTheBackgroundsShowUntilItEnds)
 {
     cancelLogin();
     m_background.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_background.isVisible(), 5000);
+    EXPECT_TRUE(WaitUntil([this] { return !m_background.isVisible(); }, 5000));
     EXPECT_EQ(m_background.QuestionCursor, -1);
     EXPECT_EQ(m_background.windowTitle(), QStringLiteral("Это задний фон"));
     EXPECT_EQ(m_background.geometry(), QRect(0, 0, 1024, 768));

@@ -45,11 +45,6 @@ using namespace kiosk;
 
 namespace {
 
-QWidget* widgetOf(TFloatingView* view)
-{
-    return dynamic_cast<QWidget*>(view);
-}
-
 bool answerWindowUp(const TfMain& run)
 {
     const TRunState& s = run.State();
@@ -178,7 +173,7 @@ protected:
     void clickRow(int row)
     {
         onQuestion([row](TfMain& run) {
-            auto* window = widgetOf(run.Views().Single.get());
+            auto* window = ViewWidget(run.Views().Single.get());
             ClickMemo(window->findChild<TAnsMemo*>(QStringLiteral("Memo%1").arg(row)));
         });
     }
@@ -186,7 +181,7 @@ protected:
     void tickAndAccept(QList<int> rows)
     {
         onQuestion([rows](TfMain& run) {
-            auto* window = widgetOf(run.Views().Multiple.get());
+            auto* window = ViewWidget(run.Views().Multiple.get());
             for (int row : rows)
                 window->findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(row))->click();
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
@@ -196,7 +191,7 @@ protected:
     void typeAnswer(const QString& text)
     {
         onQuestion([text](TfMain& run) {
-            auto* field = widgetOf(run.Views().Input.get())->findChild<QPlainTextEdit*>();
+            auto* field = ViewWidget(run.Views().Input.get())->findChild<QPlainTextEdit*>();
             TypeText(field, text);
             QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
         });
@@ -290,7 +285,7 @@ TEST_F(KioskLoopTest, TwoExamineesOneRunCompleteAndOneInterrupted)
     // The second examinee finds the name and group filled in, and breaks the run off at the first question.
     login(QString(), QString());
     chooseTest(QStringLiteral("Химия"));
-    onQuestion([](TfMain& run) { QTest::keyClick(widgetOf(run.Views().Question.get()), Qt::Key_Escape); });
+    onQuestion([](TfMain& run) { QTest::keyClick(ViewWidget(run.Views().Question.get()), Qt::Key_Escape); });
     MessageScript::answer(MsgOk);     // "Тест будет прерван! Вы уверены?"
     MessageScript::answer(MsgCancel); // "Начать тестирование следующего?"
     EXPECT_FALSE(m_background.RunExamineeOnce());

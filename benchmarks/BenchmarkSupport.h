@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // Takes "--cores N" out of the arguments and pins the process (and whatever it starts later: threads,
 // the peer programs) to the first N of the CPUs it may use, so that figures for few cores are measured.
@@ -13,10 +14,11 @@ void PinToCoresWhenAsked(int& argc, char** argv);
 // Best wall time in milliseconds of several runs of the work.
 double BestOfMs(int runs, const std::function<void()>& work);
 
-// Takes "--cores N" out of the arguments and pins the process (and whatever it starts later: threads,
-// the peer programs) to the first N of the CPUs it may use, so that figures for few cores are measured.
-// Prints the CPUs used; exits with a message when N is no count or more than the CPUs there are.
-void PinToCoresWhenAsked(int& argc, char** argv);
+// Wall time in seconds of one run of the work.
+double SecondsOf(const std::function<void()>& work);
+
+// The middle one of the figures (the upper middle for an even count); there must be at least one.
+double Median(std::vector<double> values);
 
 // Best wall time in milliseconds of several runs of a command (its output goes to /dev/null).
 double BestCommandMs(int runs, const QString& program, const QStringList& arguments);

@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,14 +84,6 @@ QByteArray pictureBytes(int size, quint32 seed)
     return bytes;
 }
 
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 bool runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -102,16 +93,10 @@ bool runTool(const QString& program, const QStringList& arguments)
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void printRow(const char* operation, const std::vector<double>& ours, const std::vector<double>& theirs)
 {
-    const double a = median(ours);
-    const double b = median(theirs);
+    const double a = Median(ours);
+    const double b = Median(theirs);
     std::printf("%-8s %10.3f s %10.3f s %8.2f   (best %.3f s / %.3f s)\n", operation, a, b, a / b,
                 *std::min_element(ours.begin(), ours.end()), *std::min_element(theirs.begin(), theirs.end()));
 }
@@ -170,48 +155,48 @@ int main(int argc, char** argv)
     std::vector<double> packOurs, packTheirs, unpackOurs, unpackTheirs, loadOurs, listOurs, listTheirs;
     std::vector<double> toolInfo, toolUnpack;
     for (int run = 0; run < settings.runs; ++run) {
-        packOurs.push_back(seconds([&] { PackTest(test, ours); }));
+        packOurs.push_back(SecondsOf([&] { PackTest(test, ours); }));
         QFile::remove(theirs);
         QStringList zipArguments = {
             QStringLiteral("-q"), QStringLiteral("-6"), QStringLiteral("-j"), QStringLiteral("-P"), password, theirs};
-        packTheirs.push_back(seconds([&] {
+        packTheirs.push_back(SecondsOf([&] {
             if (!runTool(zip, zipArguments + files))
                 std::exit(1);
         }));
 
         TTest back;
-        unpackOurs.push_back(seconds([&] {
+        unpackOurs.push_back(SecondsOf([&] {
             if (!UnpackTest(ours, back))
                 std::exit(1);
         }));
         QDir(out).removeRecursively();
-        unpackTheirs.push_back(seconds([&] {
+        unpackTheirs.push_back(SecondsOf([&] {
             if (!runTool(unzip, {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-P"), password, ours,
                                  QStringLiteral("-d"), out}))
                 std::exit(1);
         }));
 
-        loadOurs.push_back(seconds([&] {
+        loadOurs.push_back(SecondsOf([&] {
             if (!UnpackTestForRun(ours, back))
                 std::exit(1);
         }));
         QList<TZipEntryInfo> entries;
-        listOurs.push_back(seconds([&] {
+        listOurs.push_back(SecondsOf([&] {
             if (!ListContainer(ours, back, entries))
                 std::exit(1);
         }));
-        listTheirs.push_back(seconds([&] {
+        listTheirs.push_back(SecondsOf([&] {
             if (!runTool(unzip, {QStringLiteral("-z"), ours}))
                 std::exit(1);
         }));
         if (!settings.tsttool.isEmpty()) {
-            toolInfo.push_back(seconds([&] {
+            toolInfo.push_back(SecondsOf([&] {
                 if (!runTool(settings.tsttool, {QStringLiteral("info"), ours}))
                     std::exit(1);
             }));
             const QString folder = root + QStringLiteral("tool-out");
             QDir(folder).removeRecursively();
-            toolUnpack.push_back(seconds([&] {
+            toolUnpack.push_back(SecondsOf([&] {
                 if (!runTool(settings.tsttool, {QStringLiteral("unpack"), ours, folder}))
                     std::exit(1);
             }));

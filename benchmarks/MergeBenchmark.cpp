@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,14 +78,6 @@ QByteArray pictureBytes(int size, quint32 seed)
     return bytes;
 }
 
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -96,12 +87,6 @@ void runTool(const QString& program, const QStringList& arguments)
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QString pictureName(int test, int question)
@@ -182,12 +167,12 @@ int main(int argc, char** argv)
             QFile::copy(originals + name, catalogue + name);
         }
         QFile::remove(catalogue + QStringLiteral("merged.tst"));
-        ours.push_back(seconds([&] { editor::BuildMergedTest(plan, request); }));
+        ours.push_back(SecondsOf([&] { editor::BuildMergedTest(plan, request); }));
 
         // The same archive work by Info-ZIP, from the same original sources.
         QDir(floor).removeRecursively();
         QDir().mkpath(floor);
-        theirs.push_back(seconds([&] {
+        theirs.push_back(SecondsOf([&] {
             QStringList resultFiles;
             for (int t = 0; t < settings.tests; ++t) {
                 const QString folder = floor + QStringLiteral("s%1/").arg(t);
@@ -215,8 +200,8 @@ int main(int argc, char** argv)
     }
     std::printf("MergeBenchmark: %d tests of %d questions, a %d KiB picture each (%.1f MiB), half moved, %d runs\n",
                 settings.tests, settings.questions, settings.kib, double(totalBytes) / (1 << 20), settings.runs);
-    const double a = median(ours);
-    const double b = median(theirs);
+    const double a = Median(ours);
+    const double b = Median(theirs);
     std::printf("merge (median)       %8.3f s\nInfo-ZIP floor       %8.3f s\nratio                %8.2f\n", a, b,
                 a / b);
     std::printf("(best %.3f s / %.3f s; floor: unzip -q -o -P pw of each source, zip -q -6 -j -P pw of each rewritten "

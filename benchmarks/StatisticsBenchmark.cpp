@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -68,25 +67,12 @@ private:
     AnsiString m_caption;
 };
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 double medianSeconds(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
-        times.push_back(seconds(work));
-    return median(times);
+        times.push_back(SecondsOf(work));
+    return Median(times);
 }
 
 // cat file > /dev/null, without a shell in between.
@@ -114,9 +100,9 @@ double appendSeconds(RecordMaker& maker)
     std::vector<double> times;
     for (int i = 0; i < 101; ++i) {
         const TSingleRecord r = maker.next();
-        times.push_back(seconds([&] { AppendStatistic(kFileName, r); }));
+        times.push_back(SecondsOf([&] { AppendStatistic(kFileName, r); }));
     }
-    return median(times);
+    return Median(times);
 }
 
 // The median of 101 appends starting at the file's present size, next to cat of the file.
@@ -152,7 +138,7 @@ size_t bytesHeld(const TStatistic& records)
 double buildSeconds(const TStatistic& records)
 {
     TStatistic copy;
-    const double time = seconds([&] {
+    const double time = SecondsOf([&] {
         const TSingleRecord* before = nullptr;
         for (const TSingleRecord& r : records) {
             TSingleRecord& c = copy.emplaceBack();
@@ -175,7 +161,7 @@ double buildSeconds(const TStatistic& records)
 // Fresh memory of that size written once: what the kernel charges for the pages alone.
 double touchSeconds(size_t bytes)
 {
-    return seconds([&] {
+    return SecondsOf([&] {
         std::unique_ptr<char[]> memory(new char[bytes]);
         std::memset(memory.get(), 1, bytes);
         asm volatile("" : : "r"(memory.get()) : "memory");
@@ -201,7 +187,7 @@ int main(int argc, char** argv)
     const double appendAt1k = reportAppend(maker, path);
 
     const int more = 100000 - maker.count();
-    const double grow = seconds([&] {
+    const double grow = SecondsOf([&] {
         for (int i = 0; i < more; ++i)
             AppendStatistic(kFileName, maker.next());
     });
@@ -211,7 +197,7 @@ int main(int argc, char** argv)
 
     // Each read fills a fresh list; freeing it is left out of the time.
     auto records = std::make_unique<TStatistic>();
-    const double first = seconds([&] { ReadStatistic(kFileName, *records); });
+    const double first = SecondsOf([&] { ReadStatistic(kFileName, *records); });
     const size_t held = bytesHeld(*records);
     const double touch = touchSeconds(held);
     const double build = buildSeconds(*records);
@@ -219,15 +205,15 @@ int main(int argc, char** argv)
     std::vector<double> later;
     for (int i = 0; i < 9; ++i) {
         records = std::make_unique<TStatistic>();
-        later.push_back(seconds([&] { ReadStatistic(kFileName, *records); }));
+        later.push_back(SecondsOf([&] { ReadStatistic(kFileName, *records); }));
     }
     records.reset();
     const double cat = catSeconds(path);
     std::printf("read all %lld records (%lld bytes, %.1f MB in memory):\n", static_cast<long long>(count),
                 static_cast<long long>(QFileInfo(path).size()), held / 1e6);
     std::printf("  first read %8.1f us   later reads (median) %8.1f us   cat: %8.1f us\n", first * 1e6,
-                median(later) * 1e6, cat * 1e6);
-    std::printf("  first/cat: %.2f   later/cat: %.2f\n", first / cat, median(later) / cat);
+                Median(later) * 1e6, cat * 1e6);
+    std::printf("  first/cat: %.2f   later/cat: %.2f\n", first / cat, Median(later) / cat);
     std::printf("  the same records built from memory: %8.1f us   first read/built: %.2f\n", build * 1e6,
                 first / build);
     std::printf("  writing %.1f MB of new memory alone: %8.1f us (%.2f x cat)\n", held / 1e6, touch * 1e6, touch / cat);

@@ -1,6 +1,7 @@
 #include "BackGroundFormUnit.h"
 
 #include "AvailTestsFormUnit.h"
+#include "BackgroundLook.h"
 #include "ExeptionFormUnit.h"
 #include "KeepOnScreen.h"
 #include "LogInFormUnit.h"
@@ -26,21 +27,8 @@ TfBackGround::TfBackGround(QWidget* parent)
     setWindowTitle(QStringLiteral("Это задний фон"));
     // The program's title, which task bars show for the program's main window.
     setWindowIconText(QStringLiteral("Система контроля знаний"));
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    QFont title(QStringLiteral("DejaVu Serif"));
-    title.setStyleHint(QFont::Serif);
-    title.setItalic(true);
-    title.setPixelSize(27);
-    lbTitle->setFont(title);
-    QPalette white = lbTitle->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    lbTitle->setPalette(white);
-    lbTitle->adjustSize();
+    DressBackground(this, lbTitle);
 
     new TKeepOnScreen(this);
 }

@@ -25,6 +25,7 @@
 #include "VelmError.h"
 
 #include "ModalDriver.h"
+#include "RealWindows.h"
 #include "RunWindowsFixture.h"
 #include "TestSupport.h"
 
@@ -43,11 +44,6 @@
 using namespace kiosk;
 
 namespace {
-
-QWidget* widgetOf(TFloatingView* view)
-{
-    return dynamic_cast<QWidget*>(view);
-}
 
 bool answerWindowUp(const TfMain& run)
 {
@@ -177,7 +173,7 @@ protected:
     void clickRow(int row)
     {
         onQuestion([row](TfMain& run) {
-            auto* window = widgetOf(run.Views().Single.get());
+            auto* window = ViewWidget(run.Views().Single.get());
             ClickMemo(window->findChild<TAnsMemo*>(QStringLiteral("Memo%1").arg(row)));
         });
     }
@@ -185,7 +181,7 @@ protected:
     void tickAndAccept(QList<int> rows)
     {
         onQuestion([rows](TfMain& run) {
-            auto* window = widgetOf(run.Views().Multiple.get());
+            auto* window = ViewWidget(run.Views().Multiple.get());
             for (int row : rows)
                 window->findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(row))->click();
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
@@ -195,7 +191,7 @@ protected:
     void typeAnswer(const QString& text)
     {
         onQuestion([text](TfMain& run) {
-            auto* field = widgetOf(run.Views().Input.get())->findChild<QPlainTextEdit*>();
+            auto* field = ViewWidget(run.Views().Input.get())->findChild<QPlainTextEdit*>();
             TypeText(field, text);
             QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
         });
@@ -289,7 +285,7 @@ TEST_F(KioskLoopTest, TwoExamineesOneRunCompleteAndOneInterrupted)
     // The second examinee finds the name and group filled in, and breaks the run off at the first question.
     login(QString(), QString());
     chooseTest(QStringLiteral("Химия"));
-    onQuestion([](TfMain& run) { QTest::keyClick(widgetOf(run.Views().Question.get()), Qt::Key_Escape); });
+    onQuestion([](TfMain& run) { QTest::keyClick(ViewWidget(run.Views().Question.get()), Qt::Key_Escape); });
     MessageScript::answer(MsgOk);     // "Тест будет прерван! Вы уверены?"
     MessageScript::answer(MsgCancel); // "Начать тестирование следующего?"
     EXPECT_FALSE(m_background.RunExamineeOnce());
@@ -436,7 +432,7 @@ TEST_F(KioskLoopTest, TheLoopRunsFromTheBackgroundsShowUntilItEnds)
 {
     cancelLogin();
     m_background.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_background.isVisible(), 5000);
+    EXPECT_TRUE(WaitUntil([this] { return !m_background.isVisible(); }, 5000));
     EXPECT_EQ(m_background.QuestionCursor, -1);
     EXPECT_EQ(m_background.windowTitle(), QStringLiteral("Это задний фон"));
     EXPECT_EQ(m_background.geometry(), QRect(0, 0, 1024, 768));

@@ -59,11 +59,6 @@ void pressEscInHelp(QWidget* window)
     PressKey(help, Qt::Key_Escape);
 }
 
-QWidget* widgetOf(TFloatingView* view)
-{
-    return dynamic_cast<QWidget*>(view);
-}
-
 class RealBoxesTest : public ProgramFolderTest
 {
 protected:
@@ -252,14 +247,14 @@ TEST_F(RealBoxesTest, RunKeysInItsBoxesAndHelpStayThereAndChoiceWindowsHaveNoHel
             stepOn();
             return false;
         }
-        PressKey(widgetOf(run.Views().Single.get()), Qt::Key_F1);
-        PressKey(widgetOf(run.Views().Single.get()), Qt::Key_Escape);
+        PressKey(ViewWidget(run.Views().Single.get()), Qt::Key_F1);
+        PressKey(ViewWidget(run.Views().Single.get()), Qt::Key_Escape);
         return true;
     });
     pressInBox(kInterrupt, Qt::Key_Escape);
     backIn<TfMain>(QStringLiteral("the run after Esc in the box"), [&](TfMain&) {
         EXPECT_EQ(MessageScript::shown().size(), 1);
-        ClickMemo(widgetOf(run.Views().Single.get())->findChild<TAnsMemo*>(QStringLiteral("Memo1")));
+        ClickMemo(ViewWidget(run.Views().Single.get())->findChild<TAnsMemo*>(QStringLiteral("Memo1")));
         stepOn();
     });
     pressInBox(QStringLiteral("Ответ:\r\n\"H2O\""), Qt::Key_Escape);
@@ -270,14 +265,14 @@ TEST_F(RealBoxesTest, RunKeysInItsBoxesAndHelpStayThereAndChoiceWindowsHaveNoHel
             stepOn();
             return false;
         }
-        PressKey(widgetOf(run.Views().Multiple.get()), Qt::Key_F1);
+        PressKey(ViewWidget(run.Views().Multiple.get()), Qt::Key_F1);
         EXPECT_TRUE(HelpScript::topics().isEmpty());
-        pressEscInHelp(widgetOf(run.Views().Question.get()));
+        pressEscInHelp(ViewWidget(run.Views().Question.get()));
         return true;
     });
     backIn<TfMain>(QStringLiteral("the run after Esc in the help"), [&](TfMain&) {
         EXPECT_EQ(shownHelp(), nullptr);
-        PressKey(widgetOf(run.Views().Multiple.get()), Qt::Key_Escape);
+        PressKey(ViewWidget(run.Views().Multiple.get()), Qt::Key_Escape);
     });
     pressInBox(kInterrupt, Qt::Key_Return);
     EXPECT_EQ(run.exec(), QDialog::Rejected);

@@ -108,6 +108,11 @@ void ClickMemo(TAnsMemo* memo)
     QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
+QWidget* ViewWidget(TFloatingView* view)
+{
+    return dynamic_cast<QWidget*>(view);
+}
+
 void PrintTo(const QRect& rect, std::ostream* out)
 {
     *out << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";

@@ -48,5 +48,8 @@ void SendEnter(QWidget* target);
 void SendLeave(QWidget* target);
 void ClickMemo(kiosk::TAnsMemo* memo);
 
+// The window behind a floating view of a run.
+QWidget* ViewWidget(kiosk::TFloatingView* view);
+
 void PrintTo(const QRect& rect, std::ostream* out);
 void PrintTo(const QSize& size, std::ostream* out);

@@ -1,0 +1,22 @@
+#include "BackgroundLook.h"
+
+#include <QLabel>
+#include <QWidget>
+
+void DressBackground(QWidget* window, QLabel* title)
+{
+    QPalette black = window->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    window->setPalette(black);
+    window->setAutoFillBackground(true);
+
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setStyleHint(QFont::Serif);
+    font.setItalic(true);
+    font.setPixelSize(27);
+    title->setFont(font);
+    QPalette white = title->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(white);
+    title->adjustSize();
+}

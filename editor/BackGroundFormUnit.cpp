@@ -1,5 +1,6 @@
 #include "BackGroundFormUnit.h"
 
+#include "BackgroundLook.h"
 #include "InitPassFormUnit.h"
 #include "KeepOnScreen.h"
 #include "LogoAnimation.h"
@@ -25,21 +26,8 @@ TfBackGround::TfBackGround(TCommandLineOptions* commandLine, TEditorViews views,
     setWindowIconText(QStringLiteral("Настройка тестов"));
     // A dialog minimised over the black background would leave the teacher nothing to click.
     new TKeepOnScreen(this);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    QFont title(QStringLiteral("DejaVu Serif"));
-    title.setStyleHint(QFont::Serif);
-    title.setItalic(true);
-    title.setPixelSize(27);
-    lbTitle->setFont(title);
-    QPalette white = lbTitle->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    lbTitle->setPalette(white);
-    lbTitle->adjustSize();
+    DressBackground(this, lbTitle);
 }
 
 void TfBackGround::showEvent(QShowEvent* event)

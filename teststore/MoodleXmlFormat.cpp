@@ -1,6 +1,7 @@
 #include "MoodleXmlFormat.h"
 
 #include "HtmlText.h"
+#include "TextUtils.h"
 #include "VelmError.h"
 
 #include <QFile>
@@ -305,17 +306,6 @@ void writeText(QXmlStreamWriter& w, const QString& element, const QString& forma
     w.writeEndElement();
 }
 
-QByteArray pictureBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
 {
     const bool shortAnswer = q.Kind == TForeignKind::ShortAnswer;
@@ -335,7 +325,7 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
         w.writeAttribute(QStringLiteral("name"), q.PictureName);
         w.writeAttribute(QStringLiteral("path"), QStringLiteral("/"));
         w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
-        w.writeCharacters(QString::fromLatin1(pictureBytes(q.PicturePath).toBase64()));
+        w.writeCharacters(QString::fromLatin1(ReadPictureFile(q.PicturePath).toBase64()));
         w.writeEndElement();
     }
     w.writeEndElement(); // questiontext

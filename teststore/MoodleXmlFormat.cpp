@@ -285,12 +285,7 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
 
 QString gradeText(double value)
 {
-    QString t = QString::number(value, 'f', 7);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+    return ForeignNumberText(value, 7);
 }
 
 void writeText(QXmlStreamWriter& w, const QString& element, const QString& format, const QString& text, bool cdata)

@@ -43,3 +43,14 @@ struct TForeignQuestion
 
 // Receives each question as soon as it is read, so a large file never has to be held whole.
 using TForeignSink = std::function<void(TForeignQuestion&&)>;
+
+// A number as the formats write it: fixed decimals, trailing zeros and point dropped, no "-0".
+inline QString ForeignNumberText(double value, int decimals)
+{
+    QString t = QString::number(value, 'f', decimals);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}

@@ -205,12 +205,7 @@ TForeignQuestion parseQuestion(const QString& chunk, int number)
 
 QString percentText(double percent)
 {
-    QString t = QString::number(percent, 'f', 5);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+    return ForeignNumberText(percent, 5);
 }
 
 } // namespace

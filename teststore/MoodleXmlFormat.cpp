@@ -1,6 +1,7 @@
 #include "MoodleXmlFormat.h"
 
 #include "HtmlText.h"
+#include "TextUtils.h"
 #include "VelmError.h"
 
 #include <QFile>
@@ -284,12 +285,7 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
 
 QString gradeText(double value)
 {
-    QString t = QString::number(value, 'f', 7);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+    return ForeignNumberText(value, 7);
 }
 
 void writeText(QXmlStreamWriter& w, const QString& element, const QString& format, const QString& text, bool cdata)
@@ -303,17 +299,6 @@ void writeText(QXmlStreamWriter& w, const QString& element, const QString& forma
     else
         w.writeCharacters(text);
     w.writeEndElement();
-}
-
-QByteArray pictureBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    return bytes;
 }
 
 void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
@@ -335,7 +320,7 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
         w.writeAttribute(QStringLiteral("name"), q.PictureName);
         w.writeAttribute(QStringLiteral("path"), QStringLiteral("/"));
         w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
-        w.writeCharacters(QString::fromLatin1(pictureBytes(q.PicturePath).toBase64()));
+        w.writeCharacters(QString::fromLatin1(ReadPictureFile(q.PicturePath).toBase64()));
         w.writeEndElement();
     }
     w.writeEndElement(); // questiontext

@@ -38,6 +38,22 @@ std::unique_ptr<TSharedZip>& instance()
     throw VelmError(QStringLiteral("Архив %1 получился бы больше 4 ГБ.").arg(path));
 }
 
+VelmError unpackError(const QString& path, const QString& reason)
+{
+    return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
+}
+
+// The archive open for reading, or the error fail makes of the reason it is not.
+template <typename Fail>
+ZipPtr openOrThrow(const QString& path, const QByteArray& password, Fail fail)
+{
+    QString reason;
+    ZipPtr za = openForReading(path, password, reason);
+    if (!za)
+        throw fail(reason);
+    return za;
+}
+
 struct Plan
 {
     std::vector<ExtractJob> jobs;
@@ -49,9 +65,7 @@ struct Plan
 Plan plan(zip_t* za, const QString& path, const QString& folder, const QList<AnsiString>* onlyEntries,
           const QList<AnsiString>* exceptEntries)
 {
-    const auto fail = [&path](const QString& reason) -> VelmError {
-        return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
-    };
+    const auto fail = [&path](const QString& reason) { return unpackError(path, reason); };
     // Sets, so that a long list of names costs no more than the archive's entries.
     const QSet<AnsiString> only =
         onlyEntries ? QSet<AnsiString>(onlyEntries->cbegin(), onlyEntries->cend()) : QSet<AnsiString>();
@@ -203,13 +217,8 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
                                    const QList<AnsiString>* exceptEntries)
 {
     const BusyScope busy(*this);
-    const auto fail = [&path](const QString& reason) -> VelmError {
-        return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
-    };
-    QString reason;
-    const ZipPtr za = openForReading(path, m_password, reason);
-    if (!za)
-        throw fail(reason);
+    const auto fail = [&path](const QString& reason) { return unpackError(path, reason); };
+    const ZipPtr za = openOrThrow(path, m_password, fail);
 
     TZipExtraction result;
     int commentLength = 0;
@@ -245,13 +254,8 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
 QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiString>* exceptEntries)
 {
     const BusyScope busy(*this);
-    const auto fail = [&path](const QString& reason) -> VelmError {
-        return VelmError(QStringLiteral("Не удалось распаковать архив %1: %2").arg(path, reason));
-    };
-    QString reason;
-    const ZipPtr za = openForReading(path, m_password, reason);
-    if (!za)
-        throw fail(reason);
+    const auto fail = [&path](const QString& reason) { return unpackError(path, reason); };
+    const ZipPtr za = openOrThrow(path, m_password, fail);
     Plan planned = plan(za.get(), path, QString(), nullptr, exceptEntries);
     std::sort(planned.jobs.begin(), planned.jobs.end(),
               [](const ExtractJob& a, const ExtractJob& b) { return a.index < b.index; });
@@ -282,10 +286,7 @@ TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name,
     const auto fail = [&path](const QString& reason) -> VelmError {
         return VelmError(QStringLiteral("Не удалось прочитать архив %1: %2").arg(path, reason));
     };
-    QString reason;
-    const ZipPtr za = openForReading(path, m_password, reason);
-    if (!za)
-        throw fail(reason);
+    const ZipPtr za = openOrThrow(path, m_password, fail);
     if (comment) {
         int commentLength = 0;
         const char* text = zip_get_archive_comment(za.get(), &commentLength, ZIP_FL_ENC_RAW);

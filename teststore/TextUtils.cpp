@@ -1,5 +1,9 @@
 #include "TextUtils.h"
 
+#include "VelmError.h"
+
+#include <QFile>
+
 AnsiString SanitizeFileName(const AnsiString& text)
 {
     static const AnsiString forbidden(":\\/.#&?*");
@@ -97,4 +101,15 @@ QString BareFileName(const QString& path)
 QString WorkingFolderPath()
 {
     return ProcessWorkingFolder();
+}
+
+QByteArray ReadPictureFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
+    return bytes;
 }

@@ -37,5 +37,8 @@ qint32 SmallerOf(qint32 a, qint32 b);
 AnsiString BareFileName(const AnsiString& path);
 QString BareFileName(const QString& path);
 
+// A picture file's whole content; raises VelmError naming the file when it cannot be read.
+QByteArray ReadPictureFile(const QString& path);
+
 // The store's working folder: this process's own folder under the temporary folder, with a trailing "/".
 QString WorkingFolderPath();

@@ -23,17 +23,6 @@ bool hasCp1251Form(const QString& text)
     return FromCp1251(ToCp1251(text)) == text;
 }
 
-QByteArray readPicture(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw VelmError(QStringLiteral("Не удалось прочитать файл рисунка %1: %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 // The picture names of the questions, each once, in the order they first occur.
 QStringList pictureNames(const TTest& test)
 {
@@ -89,7 +78,7 @@ TTest ReadTestFolder(const QString& folder)
         if (!hasCp1251Form(source))
             throw VelmError(QStringLiteral("Путь рабочей папки %1 не записывается в кодировке 1251").arg(source));
         for (const QString& name : names)
-            SaveFileAtomically(source + name, readPicture(base + name));
+            SaveFileAtomically(source + name, ReadPictureFile(base + name));
     }
     for (TTestQuestion& q : test.Questions)
         if (!q.Picture.isEmpty())

@@ -98,18 +98,21 @@ int info(const QStringList& args, Streams& io)
     struct Entry
     {
         QString name;
+        QString shown; // the name made printable, once
         qint64 size;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(listed.size()));
-    for (const TZipEntryInfo& e : listed)
-        entries.push_back({FromCp1251(e.Name), e.Size});
+    for (const TZipEntryInfo& e : listed) {
+        const QString name = FromCp1251(e.Name);
+        entries.push_back({name, printable(name), e.Size});
+    }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     qsizetype width = 0;
     for (const Entry& e : entries)
-        width = std::max(width, printable(e.name).size());
+        width = std::max(width, e.shown.size());
     for (const Entry& e : entries)
-        io.print(QStringLiteral("  %1  %2\n").arg(printable(e.name).leftJustified(width)).arg(e.size, 10));
+        io.print(QStringLiteral("  %1  %2\n").arg(e.shown.leftJustified(width)).arg(e.size, 10));
     return ToolOk;
 }
 

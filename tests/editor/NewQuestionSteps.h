@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModalDriver.h"
 #include "NewQuestDialogFormUnit.h"
 #include "TestModel.h"
 #include "TestSupport.h"
@@ -18,29 +19,21 @@
 #include <string>
 #include <utility>
 
-template <class T>
-T* NamedChild(QWidget& window, const std::string& name)
-{
-    T* found = window.findChild<T*>(QString::fromStdString(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 // Fills a new question dialog as a teacher would: text, kind, rows as (text, value), the extra act, then F2.
 inline void FillNewQuestion(editor::TfNewQuestDialog& d, const QString& text, int kind,
                             const QList<std::pair<QString, int>>& rows,
                             const std::function<void(editor::TfNewQuestDialog&)>& extra)
 {
-    TypeText(NamedChild<QPlainTextEdit>(d, "mmoCurQuestion"), text);
+    TypeText(Control<QPlainTextEdit>(&d, "mmoCurQuestion"), text);
     d.findChild<QWidget*>(QStringLiteral("rgrType"))->findChildren<QRadioButton*>().at(kind)->click();
-    NamedChild<QSpinBox>(d, "udCount")->setValue(static_cast<int>(rows.size()));
+    Control<QSpinBox>(&d, "udCount")->setValue(static_cast<int>(rows.size()));
     for (int n = 1; n <= rows.size(); ++n) {
-        TypeText(NamedChild<QLineEdit>(d, "Edit" + std::to_string(n)), rows.at(n - 1).first);
-        NamedChild<QSlider>(d, "TrackBar" + std::to_string(n))->setValue(rows.at(n - 1).second);
+        TypeText(Control<QLineEdit>(&d, ("Edit" + std::to_string(n)).c_str()), rows.at(n - 1).first);
+        Control<QSlider>(&d, ("TrackBar" + std::to_string(n)).c_str())->setValue(rows.at(n - 1).second);
     }
     if (extra)
         extra(d);
-    QTest::keyClick(NamedChild<QPlainTextEdit>(d, "mmoCurQuestion"), Qt::Key_F2);
+    QTest::keyClick(Control<QPlainTextEdit>(&d, "mmoCurQuestion"), Qt::Key_F2);
 }
 
 // The first question of the kind in the test.

@@ -1,6 +1,7 @@
 #include "QuestionDialogBase.h"
 
 #include "AnswersFrameUnit.h"
+#include "Cp1251.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
 #include "PictureLoader.h"
@@ -29,19 +30,6 @@ namespace editor {
 namespace {
 
 const QColor kLightYellow(255, 255, 170);
-
-QString kept1251(const QString& text, bool* refused)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || FitsCp1251(QString(c)))
-            kept += c;
-        else
-            *refused = true;
-    }
-    return kept;
-}
 
 QString leftHint()
 {
@@ -90,7 +78,7 @@ void TCp1251Memo::keyPressEvent(QKeyEvent* event)
 void TCp1251Memo::inputMethodEvent(QInputMethodEvent* event)
 {
     bool refused = false;
-    const QString commit = kept1251(event->commitString(), &refused);
+    const QString commit = KeptInCp1251(event->commitString(), &refused);
     if (!refused) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -106,7 +94,7 @@ void TCp1251Memo::insertFromMimeData(const QMimeData* source)
     if (!source->hasText())
         return;
     bool refused = false;
-    const QString text = kept1251(source->text(), &refused);
+    const QString text = KeptInCp1251(source->text(), &refused);
     if (refused)
         QApplication::beep();
     insertPlainText(text);

@@ -103,6 +103,19 @@ bool FitsCp1251(const QString& text)
     return FirstCharOutsideCp1251(text).isNull();
 }
 
+QString KeptInCp1251(const QString& text, bool* refused)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || FitsCp1251(QString(c)))
+            kept += c;
+        else
+            *refused = true;
+    }
+    return kept;
+}
+
 QChar FirstCharOutsideCp1251(const QString& text)
 {
     const auto& toByte = tables().toByte;

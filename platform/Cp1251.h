@@ -19,6 +19,10 @@ bool Cp1251Byte(QChar c, char& byte);
 // Whether every character of the text has a 1251 byte.
 bool FitsCp1251(const QString& text);
 
+// The characters of the text that 1251 can hold (line and paragraph separators kept too), and whether any had
+// to go.
+QString KeptInCp1251(const QString& text, bool* refused);
+
 // The first character of the text that 1251 cannot hold, or a null QChar.
 QChar FirstCharOutsideCp1251(const QString& text);
 

@@ -12,6 +12,7 @@
 #include "TextUtils.h"
 
 #include "AuthoringFixture.h"
+#include "NewQuestionSteps.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -48,28 +49,7 @@ protected:
     void queueQuestion(const QString& text, int kind, QList<std::pair<QString, int>> rows,
                        std::function<void(TfNewQuestDialog&)> extra = {})
     {
-        m_driver.on<TfNewQuestDialog>([=, this](TfNewQuestDialog& d) {
-            TypeText(child<QPlainTextEdit>(d, "mmoCurQuestion"), text);
-            d.findChild<QWidget*>(QStringLiteral("rgrType"))->findChildren<QRadioButton*>().at(kind)->click();
-            child<QSpinBox>(d, "udCount")->setValue(static_cast<int>(rows.size()));
-            for (int n = 1; n <= rows.size(); ++n) {
-                auto* edit = child<QLineEdit>(d, ("Edit" + std::to_string(n)).c_str());
-                TypeText(edit, rows.at(n - 1).first);
-                child<QSlider>(d, ("TrackBar" + std::to_string(n)).c_str())->setValue(rows.at(n - 1).second);
-            }
-            if (extra)
-                extra(d);
-            QTest::keyClick(child<QPlainTextEdit>(d, "mmoCurQuestion"), Qt::Key_F2);
-        });
-    }
-
-    static const TTestQuestion& byKind(const TTest& test, quint8 kind)
-    {
-        for (const TTestQuestion& q : test.Questions)
-            if (q.Kind == kind)
-                return q;
-        ADD_FAILURE() << "no question of kind " << int(kind);
-        return test.Questions.first();
+        m_driver.on<TfNewQuestDialog>([=](TfNewQuestDialog& d) { FillNewQuestion(d, text, kind, rows, extra); });
     }
 };
 
@@ -130,9 +110,9 @@ TEST_F(AuthoringPathTest, WrittenTestIsPackedUnpackedAndJudgedAsWritten)
         got.Picture.clear();
         EXPECT_EQ(got, expected) << i;
     }
-    const TTestQuestion& single = byKind(read, qkSingleChoice);
+    const TTestQuestion& single = QuestionOfKind(read, qkSingleChoice);
     EXPECT_EQ(ReadFileBytes(FromCp1251(single.Picture)), ReadFileBytes(picture));
-    const TTestQuestion& keyed = byKind(read, qkKeyed);
+    const TTestQuestion& keyed = QuestionOfKind(read, qkKeyed);
     const TAnswers keys = {{Cp("Москва") + sep + Cp("столица России"), 4}, {Cp("Петербург"), -1}};
     EXPECT_EQ(keyed.Answers, keys);
 
@@ -143,7 +123,7 @@ TEST_F(AuthoringPathTest, WrittenTestIsPackedUnpackedAndJudgedAsWritten)
               (Judging::TJudgement{5, Judging::TOutcome::Right}));
     EXPECT_EQ(Judging::JudgeSingleChoice(single.Answers.at(2).Value, 5),
               (Judging::TJudgement{2, Judging::TOutcome::Wrong}));
-    const TTestQuestion& multiple = byKind(read, qkMultipleChoice);
+    const TTestQuestion& multiple = QuestionOfKind(read, qkMultipleChoice);
     const qint32 multipleMax = Judging::Prepare(multiple).MaxPoints;
     EXPECT_EQ(multipleMax, 6);
     EXPECT_EQ(Judging::JudgeMultipleChoice(multiple, "2 4", multipleMax),
@@ -176,8 +156,8 @@ TEST_F(AuthoringPathTest, WrittenTestIsPackedUnpackedAndJudgedAsWritten)
     TTest reread;
     ASSERT_TRUE(UnpackTest(container, reread));
     ASSERT_EQ(reread.Questions.size(), 3);
-    EXPECT_EQ(byKind(reread, qkKeyed).Answers.at(0).Text, Cp("Москва") + sep + Cp("Москва-столица"));
-    EXPECT_EQ(byKind(reread, qkSingleChoice), byKind(read, qkSingleChoice));
-    EXPECT_EQ(byKind(reread, qkMultipleChoice), byKind(read, qkMultipleChoice));
-    EXPECT_EQ(ReadFileBytes(FromCp1251(byKind(reread, qkSingleChoice).Picture)), ReadFileBytes(picture));
+    EXPECT_EQ(QuestionOfKind(reread, qkKeyed).Answers.at(0).Text, Cp("Москва") + sep + Cp("Москва-столица"));
+    EXPECT_EQ(QuestionOfKind(reread, qkSingleChoice), QuestionOfKind(read, qkSingleChoice));
+    EXPECT_EQ(QuestionOfKind(reread, qkMultipleChoice), QuestionOfKind(read, qkMultipleChoice));
+    EXPECT_EQ(ReadFileBytes(FromCp1251(QuestionOfKind(reread, qkSingleChoice).Picture)), ReadFileBytes(picture));
 }

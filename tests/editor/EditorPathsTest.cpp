@@ -21,6 +21,7 @@
 #include "TextUtils.h"
 
 #include "EditorPathsFixture.h"
+#include "NewQuestionSteps.h"
 
 #include <QDir>
 #include <QImage>
@@ -49,18 +50,7 @@ protected:
     void queueQuestion(const QString& text, int kind, QList<std::pair<QString, int>> rows,
                        std::function<void(TfNewQuestDialog&)> extra = {})
     {
-        on<TfNewQuestDialog>([=](TfNewQuestDialog& d) {
-            TypeText(child<QPlainTextEdit>(d, "mmoCurQuestion"), text);
-            d.findChild<QWidget*>(QStringLiteral("rgrType"))->findChildren<QRadioButton*>().at(kind)->click();
-            child<QSpinBox>(d, "udCount")->setValue(static_cast<int>(rows.size()));
-            for (int n = 1; n <= rows.size(); ++n) {
-                TypeText(child<QLineEdit>(d, ("Edit" + std::to_string(n)).c_str()), rows.at(n - 1).first);
-                child<QSlider>(d, ("TrackBar" + std::to_string(n)).c_str())->setValue(rows.at(n - 1).second);
-            }
-            if (extra)
-                extra(d);
-            QTest::keyClick(child<QPlainTextEdit>(d, "mmoCurQuestion"), Qt::Key_F2);
-        });
+        on<TfNewQuestDialog>([=](TfNewQuestDialog& d) { FillNewQuestion(d, text, kind, rows, extra); });
     }
 
     QString writePicture(const QString& name, QSize size) const
@@ -74,15 +64,6 @@ protected:
         const QString path = outside(name);
         EXPECT_TRUE(image.save(path, "BMP"));
         return path;
-    }
-
-    static const TTestQuestion& byKind(const TTest& test, quint8 kind)
-    {
-        for (const TTestQuestion& q : test.Questions)
-            if (q.Kind == kind)
-                return q;
-        ADD_FAILURE() << "no question of kind " << int(kind);
-        return test.Questions.first();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "VelmApplication.h"
 #include "VelmError.h"
 
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -130,22 +131,6 @@ QList<QStringList> parseCsv(const QString& text)
         }
     }
     return rows;
-}
-
-// Runs step on the modal window of the given type once it is up.
-template <class Window>
-void whenModal(std::function<void(Window*)> step)
-{
-    QTimer::singleShot(0, [step = std::move(step)] {
-        Window* window = nullptr;
-        for (int i = 0; i < 500 && !window; ++i) {
-            window = qobject_cast<Window*>(QApplication::activeModalWidget());
-            if (!window)
-                QTest::qWait(10);
-        }
-        ASSERT_NE(window, nullptr);
-        step(window);
-    });
 }
 
 class StatisticViewerTest : public ProgramFolderTest
@@ -504,7 +489,7 @@ TEST_F(StatisticViewerTest, EntryOperationShowsTheViewerModally)
     QWidget owner;
     int rows = -1;
     bool owned = false;
-    whenModal<TfStatistic>([&](TfStatistic* viewer) {
+    OnModal<TfStatistic>([&](TfStatistic* viewer) {
         rows = viewer->Table().rowCount();
         owned = viewer->parentWidget() == &owner;
         QTest::keyClick(viewer, Qt::Key_Escape);
@@ -578,7 +563,7 @@ protected:
     QString pressInBox(const char* buttonName, Qt::Key key)
     {
         QString text;
-        whenModal<QMessageBox>([&](QMessageBox* box) {
+        OnModal<QMessageBox>([&](QMessageBox* box) {
             text = box->text();
             QTest::keyClick(box, key);
             // A box that did not take the key would block the test for good.

@@ -406,7 +406,7 @@ TEST_F(TestDialogTest, StoredPicturesLoadFitAndFailByTheirCase)
         EXPECT_TRUE(enabled(w, "btnDelBmp"));
         EXPECT_EQ(picture->geometry(), *FitPicture(QSize(200, 100), frame->size()));
         w.resize(900, 700);
-        QTest::qWait(20);
+        QApplication::processEvents();
         EXPECT_EQ(picture->geometry(), *FitPicture(QSize(200, 100), frame->size()));
 
         key(focusInMemo(w), Qt::Key_PageDown);

@@ -108,7 +108,7 @@ QString KeptInCp1251(const QString& text, bool* refused)
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || FitsCp1251(QString(c)))
+        if (char byte; c == QChar::LineSeparator || c == QChar::ParagraphSeparator || Cp1251Byte(c, byte))
             kept += c;
         else
             *refused = true;

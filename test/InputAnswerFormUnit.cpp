@@ -20,20 +20,6 @@ using namespace FloatingLayout;
 
 namespace {
 
-// The characters of the text that code page 1251 can hold, and whether any had to go.
-QString keptIn1251(const QString& text, bool* refused)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || FitsCp1251(QString(c)))
-            kept += c;
-        else
-            *refused = true;
-    }
-    return kept;
-}
-
 // The answer field: a character that the answer's code page cannot hold is refused as it is typed, pasted
 // or composed, with a beep, instead of turning into something else when the answer is sent.
 class TAnswerField : public QPlainTextEdit
@@ -55,7 +41,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override
     {
         bool refused = false;
-        const QString commit = keptIn1251(event->commitString(), &refused);
+        const QString commit = KeptInCp1251(event->commitString(), &refused);
         if (!refused) {
             QPlainTextEdit::inputMethodEvent(event);
             return;
@@ -71,7 +57,7 @@ protected:
         if (!source->hasText())
             return;
         bool refused = false;
-        const QString text = keptIn1251(source->text(), &refused);
+        const QString text = KeptInCp1251(source->text(), &refused);
         if (refused)
             QApplication::beep();
         insertPlainText(text);

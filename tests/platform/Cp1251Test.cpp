@@ -80,3 +80,24 @@ TEST(Cp1251, AgreesWithTheCodecOnEveryCharacter)
     EXPECT_EQ(FromCp1251(all), decoder.decode(all));
     EXPECT_EQ(FromCp1251(QByteArray()), QString());
 }
+
+TEST(Cp1251, KeptInCp1251DropsWhatTheCodePageCannotHoldAndSaysSo)
+{
+    const struct
+    {
+        QString text;
+        QString kept;
+        bool refused;
+    } cases[] = {
+        {QStringLiteral("Привет, мир!"), QStringLiteral("Привет, мир!"), false},
+        {QStringLiteral("а日б"), QStringLiteral("аб"), true},
+        {QStringLiteral("a\u2028b"), QStringLiteral("a\u2028b"), false}, // separators stay, as typed line breaks
+        {QStringLiteral("😀"), QString(), true},
+        {QString(), QString(), false},
+    };
+    for (const auto& c : cases) {
+        bool refused = false;
+        EXPECT_EQ(KeptInCp1251(c.text, &refused), c.kept) << c.text.toStdString();
+        EXPECT_EQ(refused, c.refused) << c.text.toStdString();
+    }
+}

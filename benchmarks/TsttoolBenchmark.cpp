@@ -166,12 +166,27 @@ int main(int argc, char** argv)
             break;
         const QString file = folder.filePath(QStringLiteral("Statistic-%1.dat").arg(records));
         writeStatistics(file, records);
-        const int runs = records > 100000 ? 5 : 11;
-        const TRun ours = runMedian(runs, {tsttool, QStringLiteral("stats"), file});
-        const TRun cat = runMedian(runs, {QStringLiteral("cat"), file});
-        std::printf("stats of %7d records (%5.1f MB): %8.1f ms %7.1f MiB   cat: %6.1f ms %5.1f MiB   ours/cat %6.2f\n",
-                    records, QFileInfo(file).size() / 1e6, ours.Seconds * 1e3, ours.PeakKiB / 1024.0, cat.Seconds * 1e3,
-                    cat.PeakKiB / 1024.0, ours.Seconds / cat.Seconds);
+        // Side by side, pair by pair: a loaded machine slows both of a pair alike.
+        const int runs = records > 100000 ? 9 : 15;
+        std::vector<double> ours;
+        std::vector<double> cats;
+        std::vector<double> ratios;
+        long oursPeak = 0;
+        long catPeak = 0;
+        for (int i = 0; i < runs; ++i) {
+            const TRun o = runOnce({tsttool, QStringLiteral("stats"), file});
+            const TRun c = runOnce({QStringLiteral("cat"), file});
+            ours.push_back(o.Seconds);
+            cats.push_back(c.Seconds);
+            ratios.push_back(o.Seconds / c.Seconds);
+            oursPeak = std::max(oursPeak, o.PeakKiB);
+            catPeak = std::max(catPeak, c.PeakKiB);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("stats of %7d records (%5.1f MB): %8.1f ms %7.1f MiB   cat: %6.1f ms %5.1f MiB   "
+                    "ours/cat min %6.2f median %6.2f\n",
+                    records, QFileInfo(file).size() / 1e6, Median(ours) * 1e3, oursPeak / 1024.0, Median(cats) * 1e3,
+                    catPeak / 1024.0, ratios.front(), ratios[ratios.size() / 2]);
     }
 
     double last = 0;

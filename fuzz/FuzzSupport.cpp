@@ -1,7 +1,6 @@
 #include "FuzzSupport.h"
 
 #include "Folders.h"
-#include "MessageBox.h"
 #include "SharedZip.h"
 #include "TestStore.h"
 
@@ -26,8 +25,6 @@ void StartFuzzStore()
         if (!programFolder().isValid())
             std::abort();
         SetProgramFolder(programFolder().path());
-        // No one answers a box here: a box the store asks for is recorded, not shown.
-        MessageScript::begin();
         WriteFuzzFile(QStringLiteral("Tests.ini"), reinterpret_cast<const uint8_t*>("[Options]\r\n"), 11);
         TestStoreStartup();
         SharedZip()->SetWorkerCount(1); // one thread: libFuzzer's coverage is per input

@@ -1,6 +1,7 @@
 // The statistics file over any bytes: read as the editor and tsttool read it.
 
 #include "FuzzSupport.h"
+#include "InstallSettings.h"
 #include "Statistics.h"
 #include "StatisticsCsv.h"
 #include "VelmError.h"
@@ -8,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartFuzzStore();
-    WriteFuzzFile(QStringLiteral("Statistic.dat"), data, size);
+    const QString path = WriteFuzzFile(QStringLiteral("Statistic.dat"), data, size);
     TStatistic records;
     try {
         ReadStatistic("Statistic.dat", records);
@@ -16,6 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     StatisticsCsv(records);
-    StatisticsShape(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    StatisticsShape(bytes);
+
+    // Where the file is sound, the streaming writer, fast or byte by byte, writes what the record reader
+    // and the line writer write.
+    TStatisticsShapeScanner scanner(Install::StatisticsMask);
+    scanner.Feed(bytes.constData(), bytes.size());
+    if (!scanner.Finish().problem.isEmpty())
+        return 0;
+    QByteArray expected;
+    TStatisticReader(path).Read([&](const TRecordView& r) {
+        AppendStatisticsCsvLine(expected, r);
+        return true;
+    });
+    for (const bool fast : {true, false}) {
+        QByteArray csv;
+        TStatisticsCsvWriter writer(Install::StatisticsMask, [&](QByteArrayView t) { csv += t; }, 64, fast);
+        writer.Feed(bytes.constData(), bytes.size());
+        writer.Finish();
+        if (csv != expected)
+            __builtin_trap();
+    }
     return 0;
 }

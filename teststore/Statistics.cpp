@@ -388,13 +388,13 @@ void appendRecord(TStatistic& out, const TRecordView& view)
     }
 }
 
-// Streams the file (already open) from its start through the parser, up to limit bytes when it is not
-// negative; returns the bytes read.
-qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 limit)
+// Streams the file (already open) from its start to the sink, up to limit bytes when it is not negative;
+// returns the bytes read. When the reading fails, atFailure runs before the error is raised.
+qint64 readStoredFrom(int fd, const QString& path, const TStoredBlockSink& sink, qint64 limit,
+                      const std::function<void()>& atFailure = {})
 {
     if (::lseek(fd, 0, SEEK_SET) < 0)
         failRead(path, errnoText(errno));
-    RecordParser parser(sink);
     QByteArray block(kBlockSize, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -404,7 +404,8 @@ qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 
         const ssize_t n = readSome(fd, block.data(), wanted);
         if (n < 0) {
             const int error = errno;
-            parser.finish();
+            if (atFailure)
+                atFailure();
             failRead(path, errnoText(error));
         }
         if (n == 0) {
@@ -413,11 +414,27 @@ qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 
             break;
         }
         total += n;
-        maskInPlace(block.data(), n);
-        if (!parser.feed(block.constData(), n))
+        if (!sink(block.data(), n))
             return total;
     }
-    parser.finish();
+    return total;
+}
+
+// The same through the parser, the mask taken off each block in place.
+qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 limit)
+{
+    RecordParser parser(sink);
+    bool stopped = false;
+    const qint64 total = readStoredFrom(
+        fd, path,
+        [&](char* data, qsizetype n) {
+            maskInPlace(data, n);
+            stopped = !parser.feed(data, n);
+            return !stopped;
+        },
+        limit, [&] { parser.finish(); });
+    if (!stopped)
+        parser.finish();
     return total;
 }
 
@@ -543,6 +560,30 @@ TStatisticReader::~TStatisticReader() = default;
 qint64 TStatisticReader::Read(const TStatisticSink& sink, qint64 limit) const
 {
     return m_lock ? readFrom(m_lock->File.fd(), m_path, sink, limit) : 0;
+}
+
+qint64 TStatisticReader::ReadStored(const TStoredBlockSink& sink, qint64 limit) const
+{
+    return m_lock ? readStoredFrom(m_lock->File.fd(), m_path, sink, limit) : 0;
+}
+
+void TStatisticReader::ReadStoredAt(qint64 offset, char* into, qsizetype size) const
+{
+    while (size > 0) {
+        ssize_t n = 0;
+        if (m_lock) {
+            do
+                n = ::pread(m_lock->File.fd(), into, size_t(size), off_t(offset));
+            while (n < 0 && errno == EINTR);
+        }
+        if (n < 0)
+            failRead(m_path, errnoText(errno));
+        if (n == 0)
+            failRead(m_path, QStringLiteral("файл укоротился во время чтения"));
+        into += n;
+        offset += n;
+        size -= n;
+    }
 }
 
 void TStatisticReader::Unlock()

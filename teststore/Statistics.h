@@ -44,6 +44,10 @@ struct TRecordView
 // Takes each record in turn; false stops the reading.
 using TStatisticSink = std::function<bool(const TRecordView&)>;
 
+// Takes the file's bytes as stored (still masked), a block at a time in file order, and may change them in
+// place; false stops the reading.
+using TStoredBlockSink = std::function<bool(char* data, qsizetype size)>;
+
 // The statistics file held open under the lock appends wait for, so that it reads the same however often
 // it is read until Unlock; memory stays that of one block and one record, whatever the size of the file.
 class TStatisticReader
@@ -59,6 +63,13 @@ public:
     // only the first limit bytes when limit is not negative. Returns the bytes read. A read failure raises
     // VelmError naming the file, after the records read before it; so does a file shorter than the limit.
     qint64 Read(const TStatisticSink& sink, qint64 limit = -1) const;
+
+    // As Read, handing the stored bytes themselves: for readers that take the mask off as they go.
+    qint64 ReadStored(const TStoredBlockSink& sink, qint64 limit = -1) const;
+
+    // The size stored bytes from offset on; several threads may read at once. Raises VelmError naming the
+    // file when they cannot all be read.
+    void ReadStoredAt(qint64 offset, char* into, qsizetype size) const;
 
     // Lets appends go on while the file is read again: bytes up to a limit read under the lock stay as they
     // were, since appends only add at the end.

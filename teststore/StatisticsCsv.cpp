@@ -1,10 +1,25 @@
 #include "StatisticsCsv.h"
 
 #include "Cp1251.h"
+#include "InstallSettings.h"
+#include "VelmError.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstring>
+#include <utility>
+
+#include <string.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -128,29 +143,528 @@ QByteArray StatisticsCsv(const TStatistic& records)
 
 TStatisticsShape StatisticsShape(const QByteArray& plain)
 {
+    TStatisticsShapeScanner scanner(0);
+    scanner.Feed(plain.constData(), plain.size());
+    return scanner.Finish();
+}
+
+namespace {
+
+// Bit i tells whether byte i of the (up to) 64 at data is CR, or LF, once XORed with mask.
+void lineBreaks(const char* data, qsizetype size, quint8 mask, quint64& cr, quint64& lf)
+{
+    cr = 0;
+    lf = 0;
+#ifdef __SSE2__
+    if (size == 64) {
+        const __m128i m = _mm_set1_epi8(char(mask));
+        const __m128i cr16 = _mm_set1_epi8('\r');
+        const __m128i lf16 = _mm_set1_epi8('\n');
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), m);
+            cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr16)))) << (16 * k);
+            lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf16)))) << (16 * k);
+        }
+        return;
+    }
+#endif
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = char(data[i] ^ mask);
+        cr |= quint64(c == '\r') << i;
+        lf |= quint64(c == '\n') << i;
+    }
+}
+
+bool isFlag(char c)
+{
+    return c == '0' || c == '1';
+}
+
+} // namespace
+
+// A line ends at every CR and at every LF that does not follow a CR; the line ends are found 64 bytes at
+// a time, so the bytes in between are never looked at one by one.
+bool TStatisticsShapeScanner::Feed(const char* data, qsizetype size)
+{
+    if (m_badLine >= 0)
+        return false;
+    for (qsizetype i = 0; i < size; i += 64) {
+        const qsizetype n = std::min<qsizetype>(64, size - i);
+        quint64 cr;
+        quint64 lf;
+        lineBreaks(data + i, n, m_mask, cr, lf);
+        const quint64 swallowed = lf & ((cr << 1) | quint64(m_crBefore));
+        m_crBefore = (cr >> (n - 1)) & 1;
+        for (quint64 ends = (cr | lf) & ~swallowed; ends != 0; ends &= ends - 1) {
+            const qint64 at = m_base + i + std::countr_zero(ends);
+            if ((m_lines & 7) == 0 && !recordStarts(at, data)) {
+                m_badLine = m_lines;
+                return false;
+            }
+            m_lastEnd = at;
+            ++m_lines;
+        }
+    }
+    if (size >= 2) {
+        m_tail[0] = char(data[size - 2] ^ m_mask);
+        m_tail[1] = char(data[size - 1] ^ m_mask);
+    } else if (size == 1) {
+        m_tail[0] = m_tail[1];
+        m_tail[1] = char(data[0] ^ m_mask);
+    }
+    m_base += size;
+    return true;
+}
+
+// The plain byte at a place in the block being fed, or among the last two before it.
+char TStatisticsShapeScanner::plainAt(qint64 at, const char* block) const
+{
+    return at >= m_base ? char(block[at - m_base] ^ m_mask) : m_tail[at - m_base + 2];
+}
+
+// A record's first line is one byte, 0 or 1, after the line end before it (and the LF of a CR LF); at is
+// where it ends. Now and then the place of that byte is kept, for writers that start there.
+bool TStatisticsShapeScanner::recordStarts(qint64 at, const char* block)
+{
+    const qint64 distance = at - m_lastEnd;
+    const bool sound = (distance == 2 || (distance == 3 && plainAt(at - 2, block) == '\n')) &&
+                       isFlag(plainAt(at - 1, block));
+    if (sound && at - 1 >= m_nextCut) {
+        m_cuts.push_back(at - 1);
+        m_nextCut = at - 1 + m_cutSpacing;
+    }
+    return sound;
+}
+
+TStatisticsShape TStatisticsShapeScanner::Finish() const
+{
     TStatisticsShape shape;
-    qsizetype pos = 0;
-    qint64 line = 0;
-    while (pos < plain.size()) {
-        qsizetype end = pos;
-        while (end < plain.size() && plain.at(end) != '\r' && plain.at(end) != '\n')
-            ++end;
-        if (line % kLinesPerRecord == 0) {
-            const QByteArrayView flag(plain.constData() + pos, end - pos);
-            if (flag != "0" && flag != "1") {
-                shape.problem = QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(line + 1);
-                return shape;
+    qint64 bad = m_badLine;
+    qint64 lines = m_lines;
+    // Bytes after the last line end, other than the LF of its CR LF, are one more line.
+    const qint64 after = m_base - m_lastEnd - 1;
+    if (bad < 0 && (after > 1 || (after == 1 && m_tail[1] != '\n'))) {
+        if ((lines & 7) == 0) {
+            const bool sound = (after == 1 || (after == 2 && m_tail[0] == '\n')) && isFlag(m_tail[1]);
+            if (!sound)
+                bad = lines;
+        }
+        ++lines;
+    }
+    if (bad >= 0)
+        shape.problem = QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(bad + 1);
+    else
+        shape.lastRecordShort = (lines & 7) != 0;
+    return shape;
+}
+
+namespace {
+
+#ifdef __SSE2__
+// For the sixteen bytes of eight lead and trail pairs, the shuffle that packs the bytes of the half given by
+// the index's bits (bit i: byte i of the half) to the front; and how many those are.
+struct TPackTable
+{
+    alignas(16) quint8 Shuffle[256][16];
+    quint8 Count[256];
+};
+
+constexpr TPackTable packTable()
+{
+    TPackTable t{};
+    for (int m = 0; m < 256; ++m) {
+        int out = 0;
+        for (int i = 0; i < 8; ++i)
+            if (m & (1 << i))
+                t.Shuffle[m][out++] = quint8(i);
+        t.Count[m] = quint8(out);
+        while (out < 16)
+            t.Shuffle[m][out++] = 0x80; // a zero byte, written past the end and overwritten later
+    }
+    return t;
+}
+
+constexpr TPackTable kPack = packTable();
+
+[[gnu::target("ssse3")]] inline char* packBytes(char* d, __m128i pairs, unsigned keep)
+{
+    const unsigned low = keep & 0xFF;
+    const unsigned high = keep >> 8;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_shuffle_epi8(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.Shuffle[low]))));
+    d += kPack.Count[low];
+    const __m128i upper = _mm_add_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(kPack.Shuffle[high])),
+                                       _mm_set1_epi8(8)); // 0x80 stays above 0x7F: still a zero byte
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(pairs, upper));
+    return d + kPack.Count[high];
+}
+
+// Byte i is FF where bit i is set.
+[[gnu::target("ssse3")]] inline __m128i bitsToBytes(unsigned bits)
+{
+    const __m128i spread = _mm_shuffle_epi8(_mm_cvtsi32_si128(int(bits)),
+                                            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+    const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+}
+
+[[gnu::target("ssse3")]] inline __m128i select(__m128i where, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(where, yes), _mm_andnot_si128(where, no));
+}
+
+// Sixteen bytes at a time while they hold only ASCII other than a comma or a quote, the letters А..я and
+// line ends: every byte becomes a lead and a trail byte, and a shuffle packs those kept. A letter keeps
+// both (А..п, C0..EF, are D0 90..D0 BF; р..я, F0..FF, D1 80..D1 8F), ASCII its trail, a line end a comma
+// or, ending a record, CR LF; the LF of a CR LF keeps nothing.
+[[gnu::target("ssse3")]] const char* convertSsse3(const char* p, const char* end, char*& out, const char* roomEnd,
+                                                  char mask, TStatisticsCsvWriter::TState& state)
+{
+    char* d = out;
+    while (end - p >= 16 && d <= roomEnd) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(mask));
+        const __m128i crs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+        const __m128i lfs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        // As signed bytes C0..FF are -64..-1.
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        const unsigned letterBits = unsigned(_mm_movemask_epi8(letters));
+        const unsigned fast =
+            (~unsigned(_mm_movemask_epi8(_mm_or_si128(v, quotes))) & 0xFFFF) | letterBits;
+        const int run = std::countr_zero(~fast);
+        if (run == 0)
+            break;
+        const unsigned within = (1u << run) - 1;
+        const unsigned cr = unsigned(_mm_movemask_epi8(crs));
+        const unsigned lf = unsigned(_mm_movemask_epi8(lfs));
+        const unsigned swallowed = lf & ((cr << 1) | unsigned(state.CrBefore)) & within;
+        const unsigned ends = (cr | lf) & ~swallowed & within;
+        unsigned recordEnds = 0;
+        for (unsigned e = ends; e != 0; e &= e - 1) {
+            if (state.Line == kLinesPerRecord - 1)
+                recordEnds |= e & (0u - e);
+            state.Line = (state.Line + 1) & (kLinesPerRecord - 1);
+        }
+
+        const __m128i upper = _mm_cmpgt_epi8(v, _mm_set1_epi8(-17));
+        __m128i lead = _mm_sub_epi8(_mm_set1_epi8(char(0xD0)), upper);
+        __m128i trail = select(
+            letters,
+            _mm_add_epi8(_mm_sub_epi8(v, _mm_set1_epi8(0x30)), _mm_and_si128(upper, _mm_set1_epi8(-0x40))), v);
+        __m128i keepLead = letters;
+        const __m128i withinBytes = run == 16 ? _mm_set1_epi8(-1) : bitsToBytes(within);
+        __m128i keepTrail = _mm_andnot_si128(bitsToBytes(swallowed), withinBytes);
+        if (ends != 0) {
+            trail = select(bitsToBytes(ends), _mm_set1_epi8(','), trail);
+            if (recordEnds != 0) {
+                const __m128i records = bitsToBytes(recordEnds);
+                lead = select(records, _mm_set1_epi8('\r'), lead);
+                trail = select(records, _mm_set1_epi8('\n'), trail);
+                keepLead = _mm_or_si128(keepLead, records);
             }
         }
-        pos = end;
-        if (pos < plain.size()) {
-            const bool cr = plain.at(pos) == '\r';
-            ++pos;
-            if (cr && pos < plain.size() && plain.at(pos) == '\n')
-                ++pos;
-        }
-        ++line;
+        keepLead = _mm_and_si128(keepLead, withinBytes);
+        d = packBytes(d, _mm_unpacklo_epi8(lead, trail),
+                      unsigned(_mm_movemask_epi8(_mm_unpacklo_epi8(keepLead, keepTrail))));
+        d = packBytes(d, _mm_unpackhi_epi8(lead, trail),
+                      unsigned(_mm_movemask_epi8(_mm_unpackhi_epi8(keepLead, keepTrail))));
+        const unsigned last = 1u << (run - 1);
+        state.CrBefore = (cr & last) != 0;
+        state.LineOpen = ((ends | swallowed) & last) == 0;
+        p += run;
+        if (run < 16)
+            break;
     }
-    shape.lastRecordShort = line % kLinesPerRecord != 0;
-    return shape;
+    out = d;
+    return p;
+}
+#endif
+
+// Without SSSE3 every byte takes the byte table.
+const char* convertNothing(const char* p, const char*, char*&, const char*, char, TStatisticsCsvWriter::TState&)
+{
+    return p;
+}
+
+TStatisticsCsvWriter::TConvert fastestConverter()
+{
+#ifdef __SSE2__
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3"))
+        return convertSsse3;
+#endif
+    return convertNothing;
+}
+
+} // namespace
+
+TStatisticsCsvWriter::TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk, bool fast)
+    : m_mask(mask), m_out(std::move(out)), m_chunk(chunk), m_convert(fast ? fastestConverter() : convertNothing)
+{
+    m_text.resize(size_t(chunk + 64 * 1024));
+}
+
+// Room for bytes more at the end of the text written so far.
+char* TStatisticsCsvWriter::room(qsizetype bytes)
+{
+    if (m_size + bytes > qsizetype(m_text.size()))
+        m_text.resize(std::max(2 * m_text.size(), size_t(m_size + bytes)));
+    return m_text.data() + m_size;
+}
+
+void TStatisticsCsvWriter::Feed(const char* data, qsizetype size)
+{
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        if (!m_quoted) {
+            // One step of the converter writes at most 32 bytes past the room's end.
+            char* d = room(64);
+            p = m_convert(p, end, d, m_text.data() + m_text.size() - 64, char(m_mask), m_state);
+            m_size = d - m_text.data();
+            if (m_size >= m_chunk)
+                handOnRecords();
+            if (p == end)
+                break;
+        }
+        byte(char(*p++ ^ m_mask));
+    }
+}
+
+// One byte the slow way, through the byte table.
+void TStatisticsCsvWriter::byte(char c)
+{
+    if (m_state.CrBefore) {
+        m_state.CrBefore = false;
+        if (c == '\n')
+            return;
+    }
+    if (c == '\r' || c == '\n') {
+        endLine();
+        m_state.CrBefore = c == '\r';
+        return;
+    }
+    m_state.LineOpen = true;
+    if ((c == ',' || c == '"') && !m_quoted) {
+        quoteField();
+        m_quoted = true;
+    }
+    const TFieldByte& f = fieldBytes()[static_cast<unsigned char>(c)];
+    std::memcpy(room(4), f.Bytes, 4);
+    m_size += f.Size;
+}
+
+// The open field gets its opening quote. It starts after the last comma or LF written: nothing before in
+// it is a comma, and no UTF-8 byte of a letter is one.
+void TStatisticsCsvWriter::quoteField()
+{
+    room(1);
+    char* const text = m_text.data();
+    qsizetype start = m_size;
+    while (start > 0 && text[start - 1] != ',' && text[start - 1] != '\n')
+        --start;
+    std::memmove(text + start + 1, text + start, size_t(m_size - start));
+    text[start] = '"';
+    ++m_size;
+}
+
+void TStatisticsCsvWriter::endLine()
+{
+    char* d = room(3);
+    if (m_quoted) {
+        *d++ = '"';
+        m_quoted = false;
+    }
+    if (m_state.Line == kLinesPerRecord - 1) {
+        *d++ = '\r';
+        *d++ = '\n';
+    } else {
+        *d++ = ',';
+    }
+    m_size = d - m_text.data();
+    m_state.Line = (m_state.Line + 1) & (kLinesPerRecord - 1);
+    m_state.LineOpen = false;
+    if (m_state.Line == 0 && m_size >= m_chunk)
+        handOnRecords();
+}
+
+// Hands on the whole records written; a record begun stays, so that its field can still be quoted.
+void TStatisticsCsvWriter::handOnRecords()
+{
+    const void* last = ::memrchr(m_text.data(), '\n', size_t(m_size));
+    if (!last)
+        return;
+    const qsizetype done = static_cast<const char*>(last) - m_text.data() + 1;
+    m_out(QByteArrayView(m_text.data(), done));
+    std::memmove(m_text.data(), m_text.data() + done, size_t(m_size - done));
+    m_size -= done;
+}
+
+void TStatisticsCsvWriter::Finish()
+{
+    if (m_state.LineOpen)
+        endLine();
+    while (m_state.Line != 0)
+        endLine();
+    if (m_size > 0)
+        m_out(QByteArrayView(m_text.data(), m_size));
+    m_size = 0;
+    m_state = {};
+    m_quoted = false;
+}
+
+namespace {
+
+struct TPiece
+{
+    qint64 From;
+    qint64 To;
+};
+
+// Workers convert the pieces a window ahead of the one handed on; the caller's thread hands them on in order.
+class TPieceWorkers
+{
+public:
+    TPieceWorkers(const TStatisticReader& reader, const std::vector<TPiece>& pieces, int workers)
+        : m_reader(reader), m_pieces(pieces), m_done(pieces.size()), m_window(size_t(workers) + 1)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+
+    ~TPieceWorkers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_room.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    TPieceWorkers(const TPieceWorkers&) = delete;
+    TPieceWorkers& operator=(const TPieceWorkers&) = delete;
+
+    // Waits for piece k; raises the first failure.
+    QByteArray take(size_t k)
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_done[k].has_value() || !m_error.isEmpty(); });
+        if (!m_error.isEmpty())
+            throw VelmError(m_error);
+        QByteArray csv = std::move(*m_done[k]);
+        m_done[k].reset();
+        m_taken = k + 1;
+        lock.unlock();
+        m_room.notify_all();
+        return csv;
+    }
+
+    // A piece's text handed on: its room serves a later piece.
+    void giveBack(QByteArray&& csv)
+    {
+        csv.resize(0);
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(csv));
+    }
+
+private:
+    // A piece starts where a record starts, so it converts alone; the last one ends the file's last record.
+    // Each worker keeps its buffers from piece to piece.
+    void run()
+    {
+        std::vector<char> stored;
+        QByteArray* target = nullptr;
+        TStatisticsCsvWriter writer(Install::StatisticsMask, [&](QByteArrayView text) { target->append(text); },
+                                    64 * 1024);
+        for (;;) {
+            size_t k = 0;
+            std::optional<QByteArray> csv;
+            {
+                std::unique_lock lock(m_mutex);
+                m_room.wait(lock, [&] { return m_stop || m_next >= m_pieces.size() || m_next < m_taken + m_window; });
+                if (m_stop || m_next >= m_pieces.size())
+                    return;
+                k = m_next++;
+                if (!m_free.empty()) {
+                    csv = std::move(m_free.back());
+                    m_free.pop_back();
+                } else {
+                    csv.emplace();
+                }
+            }
+            QString error;
+            try {
+                const TPiece piece = m_pieces[k];
+                stored.resize(size_t(piece.To - piece.From));
+                m_reader.ReadStoredAt(piece.From, stored.data(), qsizetype(stored.size()));
+                csv->reserve(qsizetype(stored.size()) * 3 / 2);
+                target = &*csv;
+                writer.Feed(stored.data(), qsizetype(stored.size()));
+                writer.Finish();
+            } catch (const VelmError& e) {
+                error = e.message();
+                csv.reset();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                if (csv) {
+                    m_done[k] = std::move(csv);
+                } else if (m_error.isEmpty()) {
+                    m_error = error;
+                    m_stop = true;
+                }
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const TStatisticReader& m_reader;
+    const std::vector<TPiece>& m_pieces;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::vector<std::optional<QByteArray>> m_done;
+    std::vector<QByteArray> m_free;
+    const size_t m_window;
+    size_t m_next = 0;
+    size_t m_taken = 0;
+    bool m_stop = false;
+    QString m_error; // the first failure
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::vector<qint64>& cuts,
+                        const TStatisticsCsvWriter::TOut& out, int workers)
+{
+    std::vector<TPiece> pieces;
+    qint64 from = 0;
+    for (const qint64 cut : cuts) {
+        if (cut <= from || cut >= size)
+            continue;
+        pieces.push_back({from, cut});
+        from = cut;
+    }
+    if (from < size)
+        pieces.push_back({from, size});
+    if (workers <= 1 || pieces.size() < 2) {
+        TStatisticsCsvWriter writer(Install::StatisticsMask, out);
+        reader.ReadStored(
+            [&](const char* data, qsizetype n) {
+                writer.Feed(data, n);
+                return true;
+            },
+            size);
+        writer.Finish();
+        return;
+    }
+    TPieceWorkers convert(reader, pieces, std::min<int>(workers, int(pieces.size())));
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        QByteArray csv = convert.take(k);
+        out(csv);
+        convert.giveBack(std::move(csv));
+    }
 }

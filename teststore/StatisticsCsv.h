@@ -3,7 +3,11 @@
 #include "Statistics.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 // The records as CSV by RFC 4180, in UTF-8: a header line of the field names, one line per record, CR LF.
 // Interrupted is 1 or 0; QuestionCount is the bare count, without the note ReadStatistic adds to an
@@ -24,8 +28,98 @@ struct TStatisticsShape
 {
     QString problem;              // why it is no statistics file; empty when it is one
     bool lastRecordShort = false; // its last record lacks lines (they read as empty)
+
+    bool operator==(const TStatisticsShape&) const = default;
 };
 
 // Checks the plain form (the statistics file with the mask removed): the first line of every record is 0 or
 // 1. Lines end as the store reads them: CR LF, a lone LF or a lone CR.
 TStatisticsShape StatisticsShape(const QByteArray& plain);
+
+// StatisticsShape of bytes that stream by in blocks of any size, each byte XORed with mask first (the
+// stored form with Install::StatisticsMask, the plain one with 0). Holds two bytes and a place per cut
+// spacing of the file.
+class TStatisticsShapeScanner
+{
+public:
+    static constexpr qint64 kCutSpacing = 256 * 1024;
+
+    explicit TStatisticsShapeScanner(quint8 mask, qint64 cutSpacing = kCutSpacing)
+        : m_mask(mask), m_cutSpacing(cutSpacing), m_nextCut(cutSpacing)
+    {
+    }
+
+    // False once a record was found that starts with neither 0 nor 1: what follows changes nothing.
+    bool Feed(const char* data, qsizetype size);
+    // The shape of all that was fed.
+    TStatisticsShape Finish() const;
+    // Where records start, about the spacing apart (the first record, at 0, not among them).
+    const std::vector<qint64>& Cuts() const { return m_cuts; }
+
+private:
+    bool recordStarts(qint64 at, const char* block);
+    char plainAt(qint64 at, const char* block) const;
+
+    quint8 m_mask;
+    qint64 m_cutSpacing;
+    std::vector<qint64> m_cuts;
+    qint64 m_nextCut;
+    qint64 m_base = 0;     // where the next block starts in the file
+    qint64 m_lastEnd = -1; // the last line's CR or LF
+    qint64 m_lines = 0;
+    qint64 m_badLine = -1;
+    bool m_crBefore = false; // the last byte fed is a CR: an LF right after it belongs to that line end
+    char m_tail[2] = {};     // the last two plain bytes fed
+};
+
+// The CSV of the records in bytes that stream by in blocks of any size, each byte XORed with mask first;
+// the same lines AppendStatisticsCsvLine writes for them, the header not included. Hands the text on in
+// pieces of about chunk bytes, each ending at the end of a record. Meant for bytes TStatisticsShapeScanner
+// found sound: a record's first line is written as it is. Holds the pieces and a record, whatever the file.
+class TStatisticsCsvWriter
+{
+public:
+    using TOut = std::function<void(QByteArrayView)>;
+
+    // Where the writer is in the records.
+    struct TState
+    {
+        int Line = 0;          // lines of the current record ended so far
+        bool CrBefore = false; // the last byte was a CR: an LF right after it belongs to that line end
+        bool LineOpen = false; // bytes of the current line were fed
+    };
+    // Converts what it can of the bytes at p (masked with mask) into d, writing no further than 32 bytes
+    // past roomEnd; returns where it stopped.
+    using TConvert = const char* (*)(const char* p, const char* end, char*& d, const char* roomEnd, char mask,
+                                     TState& state);
+
+    // Without fast, every byte goes through the byte table, as on a processor without SSSE3.
+    TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk = 256 * 1024, bool fast = true);
+
+    void Feed(const char* data, qsizetype size);
+    // Ends a last record that lacks lines (its missing fields empty) and hands on the rest. The writer then
+    // starts afresh, as at the start of a file.
+    void Finish();
+
+private:
+    char* room(qsizetype bytes);
+    void byte(char c);
+    void quoteField();
+    void endLine();
+    void handOnRecords();
+
+    quint8 m_mask;
+    TOut m_out;
+    qsizetype m_chunk;
+    std::vector<char> m_text; // CSV not yet handed on; m_size bytes of it are written
+    qsizetype m_size = 0;
+    TState m_state;
+    bool m_quoted = false; // the open field holds a comma or a quote: it went quoted
+    TConvert m_convert;
+};
+
+// The CSV of the first size bytes of the statistics file the scanner checked, the header not included, handed
+// on in file order. The pieces between the scanner's cuts convert on up to workers threads at once, a few
+// pieces ahead of the one handed on. Raises VelmError naming the file when it cannot be read.
+void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::vector<qint64>& cuts,
+                        const TStatisticsCsvWriter::TOut& out, int workers);

@@ -6,8 +6,13 @@
 #include "InstallSettings.h"
 #include "Statistics.h"
 #include "ToolFixture.h"
+#include "VelmError.h"
 
 #include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 TEST(StatisticsCsvTest, QuotesFieldsByRfc4180)
 {
@@ -224,4 +229,151 @@ TEST(StatisticsCsvTest, EveryByteAsItsUnicodeTextWouldBe)
     const QByteArray header = "Interrupted,FullName,Group,TestCaption,StartedAt,Elapsed,QuestionCount,Score\r\n";
     EXPECT_EQ(csv, header + "0," + CsvField(FromCp1251(all)) + ',' + CsvField(FromCp1251(r.Group)) + ",,,,," +
                        CsvField(FromCp1251(r.Score)) + "\r\n");
+}
+
+namespace {
+
+// A statistics file in its plain form with what makes streaming hard: every kind of line end, commas and
+// quotes, Cyrillic, the high bytes other than letters, fields longer than a vector step, empty fields, and
+// now and then a first line other than 0 or 1 or a file cut anywhere.
+QByteArray randomPlainStatistics(QRandomGenerator& random, bool allowBadFlags)
+{
+    static const QByteArray alphabet = QByteArray("abcXYZ 09.:-;") + Cp("АБВЯабвэюя") + ",\"" + "\xB9\xA8\xB8\x80\xBF\x7F";
+    const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+    QByteArray plain;
+    const int records = random.bounded(40);
+    for (int r = 0; r < records; ++r) {
+        if (allowBadFlags && random.bounded(30) == 0)
+            plain += random.bounded(2) ? "01" : "";
+        else
+            plain += random.bounded(2) ? '1' : '0';
+        plain += ends[random.bounded(5)];
+        for (int line = 1; line < 8; ++line) {
+            const int length = random.bounded(6) == 0 ? random.bounded(90) : random.bounded(20);
+            for (int i = 0; i < length; ++i)
+                plain += alphabet.at(random.bounded(alphabet.size()));
+            plain += ends[random.bounded(5)];
+        }
+    }
+    if (random.bounded(3) == 0)
+        plain.truncate(random.bounded(plain.size() + 1));
+    return plain;
+}
+
+QByteArray masked(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = char(c ^ Install::StatisticsMask);
+    return bytes;
+}
+
+// The file fed in pieces of random size, as blocks of a read would cut it.
+template <typename Feed>
+void feedInPieces(const QByteArray& bytes, QRandomGenerator& random, Feed feed)
+{
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype size = std::min<qsizetype>(bytes.size() - at, 1 + random.bounded(random.bounded(2) ? 7 : 300));
+        feed(bytes.constData() + at, size);
+        at += size;
+    }
+}
+
+} // namespace
+
+// The streaming checker and writer against the store's record reader and the line writer, on random files
+// cut into random blocks; the writer both with its vector steps and through the byte table alone.
+TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Statistic.dat"));
+    QRandomGenerator random(1251);
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray plain = randomPlainStatistics(random, round % 2 == 1);
+        const QByteArray stored = masked(plain);
+        WriteFileBytes(path, stored);
+
+        QByteArray expected;
+        qint64 record = 0;
+        qint64 badLine = -1;
+        bool lastShort = false;
+        TStatisticReader(path).Read([&](const TRecordView& r) {
+            if (!r.Sound) {
+                badLine = record * 8 + 1;
+                return false;
+            }
+            lastShort = !r.Complete;
+            AppendStatisticsCsvLine(expected, r);
+            ++record;
+            return true;
+        });
+
+        TStatisticsShapeScanner scanner(Install::StatisticsMask, 1 + random.bounded(200));
+        feedInPieces(stored, random, [&](const char* data, qsizetype size) { scanner.Feed(data, size); });
+        const TStatisticsShape shape = scanner.Finish();
+        EXPECT_EQ(shape, StatisticsShape(plain)) << round;
+        if (badLine >= 0) {
+            EXPECT_EQ(shape.problem, QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(badLine))
+                << round;
+            continue;
+        }
+        EXPECT_TRUE(shape.problem.isEmpty()) << round << shape.problem.toStdString();
+        EXPECT_EQ(shape.lastRecordShort, lastShort) << round;
+
+        for (const bool fast : {true, false}) {
+            QByteArray csv;
+            TStatisticsCsvWriter writer(
+                Install::StatisticsMask,
+                [&](QByteArrayView piece) {
+                    // Pieces end where records end.
+                    EXPECT_TRUE(piece.endsWith("\r\n")) << round;
+                    csv += piece;
+                },
+                64, fast);
+            feedInPieces(stored, random, [&](const char* data, qsizetype size) { writer.Feed(data, size); });
+            writer.Finish();
+            EXPECT_EQ(csv, expected) << round << (fast ? " fast" : " byte by byte");
+        }
+
+        // Cut where records start, the pieces convert on threads and come out in order.
+        for (const qint64 cut : scanner.Cuts()) {
+            const char flag = char(stored.at(cut) ^ Install::StatisticsMask);
+            ASSERT_TRUE(flag == '0' || flag == '1') << round << " cut at " << cut;
+        }
+        for (const int workers : {1, 3}) {
+            QByteArray csv;
+            const TStatisticReader reader(path);
+            WriteStatisticsCsv(
+                reader, stored.size(), scanner.Cuts(), [&](QByteArrayView piece) { csv += piece; }, workers);
+            EXPECT_EQ(csv, expected) << round << " on " << workers << " threads";
+        }
+    }
+}
+
+// A file that shrinks between the check and the writing is an error, on one thread and on several.
+TEST(StatisticsCsvTest, WritingAFileThatShrankFails)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Statistic.dat"));
+    QByteArray plain;
+    for (int i = 0; i < 200; ++i)
+        plain += "0\r\nИванов\r\n9А\r\nХимия\r\n19.12.2004\r\n3 мин.\r\n10\r\n5 из 10\r\n";
+    WriteFileBytes(path, masked(plain));
+    TStatisticsShapeScanner scanner(Install::StatisticsMask, 500);
+    const QByteArray stored = masked(plain);
+    scanner.Feed(stored.constData(), stored.size());
+    ASSERT_GT(scanner.Cuts().size(), 3u);
+    for (const int workers : {1, 3}) {
+        const TStatisticReader reader(path);
+        ASSERT_TRUE(QFile::resize(path, stored.size() / 2));
+        try {
+            WriteStatisticsCsv(reader, stored.size(), scanner.Cuts(), [](QByteArrayView) {}, workers);
+            ADD_FAILURE() << "no error on " << workers << " threads";
+        } catch (const VelmError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("файл укоротился во время чтения"))) << e.message().toStdString();
+        }
+        WriteFileBytes(path, stored);
+    }
 }

@@ -166,7 +166,9 @@ TEST_F(TsttoolProcessTest, UnsafeWorkingFolderStopsTheToolWithAMessage)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), temp.path());
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELM_TSTTOOL), {QStringLiteral("stats")});
+    // Packing works in the working folder; the stored test is not even looked at before it.
+    process.start(QStringLiteral(VELM_TSTTOOL),
+                  {QStringLiteral("pack"), temp.filePath(QStringLiteral("test")), temp.filePath(QStringLiteral("a.tst"))});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), ToolWriteFailed);
     const QString err = QString::fromUtf8(process.readAllStandardError());

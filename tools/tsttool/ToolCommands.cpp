@@ -3,6 +3,7 @@
 #include "Container.h"
 #include "Folders.h"
 #include "ImportCommands.h"
+#include "InstallSettings.h"
 #include "SharedZip.h"
 #include "Statistics.h"
 #include "StatisticsCsv.h"
@@ -10,6 +11,7 @@
 #include "TestJson.h"
 #include "TextUtils.h"
 #include "VelmError.h"
+#include "WorkerCount.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@ public:
     Streams(QIODevice& out, QIODevice& err) : m_out(out), m_err(err) {}
 
     void print(const QByteArray& bytes) { m_out.write(bytes); }
+    void print(QByteArrayView bytes) { m_out.write(bytes.data(), bytes.size()); }
     void print(const QString& text) { m_out.write(text.toUtf8()); }
     void error(const QString& text) { m_err.write(QStringLiteral("tsttool: %1\n").arg(text).toUtf8()); }
     void warning(const QString& text)
@@ -141,51 +144,32 @@ int unpack(const QStringList& args, Streams&)
 
 // The first pass checks the whole file under the lock before anything is printed; the second streams the
 // bytes checked out as CSV without the lock, so a kiosk appending its run never waits for a slow reader of
-// the output (a pager left open).
+// the output (a pager left open). Both take the mask off as they go, so no plain copy is ever made.
 int stats(const QStringList& args, Streams& io)
 {
-    const TToolStore store;
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
     const QString given = args.isEmpty() ? ProgramFolder() + QStringLiteral("Statistic.dat") : args.at(0);
     const QString path = existingFile(given, QStringLiteral("Файл статистики"));
     const QFileInfo info(path);
     if (FromCp1251(ToCp1251(info.fileName())) != info.fileName())
         throw TRefusedInput({QStringLiteral("%1: имя файла статистики не записывается в кодировке 1251").arg(path)});
 
-    constexpr qsizetype kChunk = 256 * 1024;
     try {
         TStatisticReader reader(path);
-        qint64 record = 0;
-        qint64 firstBad = -1;
-        bool lastShort = false;
-        const qint64 checked = reader.Read([&](const TRecordView& r) {
-            if (!r.Sound) {
-                firstBad = record;
-                return false;
-            }
-            lastShort = !r.Complete;
-            ++record;
-            return true;
-        });
-        if (firstBad >= 0)
-            throw TRefusedInput({QStringLiteral("%1 не файл статистики: строка %2: запись начинается не с 0 или 1")
-                                     .arg(given)
-                                     .arg(firstBad * 8 + 1)});
-        if (lastShort)
+        TStatisticsShapeScanner scanner(Install::StatisticsMask);
+        const qint64 checked =
+            reader.ReadStored([&](const char* data, qsizetype size) { return scanner.Feed(data, size); });
+        const TStatisticsShape shape = scanner.Finish();
+        if (!shape.problem.isEmpty())
+            throw TRefusedInput({QStringLiteral("%1 не файл статистики: %2").arg(given, shape.problem)});
+        if (shape.lastRecordShort)
             io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
         reader.Unlock();
-        QByteArray out = StatisticsCsvHeader();
-        out.reserve(kChunk + 64 * 1024);
-        reader.Read(
-            [&](const TRecordView& r) {
-                AppendStatisticsCsvLine(out, r);
-                if (out.size() >= kChunk) {
-                    io.print(out);
-                    out.resize(0);
-                }
-                return true;
-            },
-            checked);
-        io.print(out);
+        io.print(StatisticsCsvHeader());
+        // More threads than this add memory, not speed: the output is then written as fast as they convert.
+        constexpr int kMostWorkers = 4;
+        WriteStatisticsCsv(reader, checked, scanner.Cuts(), [&](QByteArrayView text) { io.print(text); },
+                           std::min(UsableCpuCount(), kMostWorkers));
     } catch (const TRefusedInput&) {
         throw;
     } catch (const VelmError& e) {

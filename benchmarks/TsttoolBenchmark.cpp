@@ -145,6 +145,48 @@ void writeTestFolder(const QString& folder, int answers)
         file.write(json);
 }
 
+// The largest test the question file holds: 65535 multiple-choice questions of ten answers each.
+void writeLargestTestFolder(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QByteArray json = "{\n    \"caption\": \"Тест\",\n    \"description\": \"\",\n    \"questions\": [\n";
+    for (int q = 0; q < 65535; ++q) {
+        json += "        {\n            \"question\": \"Вопрос номер " + QByteArray::number(q) +
+                ": выберите верные ответы\",\n            \"picture\": \"\",\n            \"kind\": 1,\n"
+                "            \"priority\": 1,\n            \"timeLimit\": -1,\n            \"answers\": [\n";
+        for (int a = 0; a < 10; ++a)
+            json += "                {\"text\": \"Вариант ответа " + QByteArray::number(a) + " к вопросу " +
+                    QByteArray::number(q) + "\", \"value\": " + (a % 3 == 0 ? "1" : "0") + "}" + (a < 9 ? ",\n" : "\n");
+        json += q + 1 < 65535 ? "            ]\n        },\n" : "            ]\n        }\n";
+    }
+    json += "    ]\n}\n";
+    QFile file(folder + QStringLiteral("/test.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(json);
+}
+
+// Ours against the peer, run after run side by side, before running first in each pair; prints both medians and
+// the ratios' least and median.
+void sideBySide(const char* what, int runs, const QStringList& ours, const QStringList& peer, const char* peerName,
+                const std::function<void()>& before = {})
+{
+    std::vector<double> oursTimes;
+    std::vector<double> peerTimes;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
+        const double o = runOnce(ours).Seconds;
+        const double p = runOnce(peer).Seconds;
+        oursTimes.push_back(o);
+        peerTimes.push_back(p);
+        ratios.push_back(o / p);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s: %8.1f ms   %s: %8.1f ms   ours/peer min %6.2f median %6.2f\n", what, Median(oursTimes) * 1e3,
+                peerName, Median(peerTimes) * 1e3, ratios.front(), ratios[ratios.size() / 2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,5 +249,30 @@ int main(int argc, char** argv)
         std::printf("\n");
         last = ours.Seconds;
     }
+
+    if (qEnvironmentVariableIsSet("VELM_SKIP_LARGEST"))
+        return 0;
+    const QString source = folder.filePath(QStringLiteral("largest"));
+    writeLargestTestFolder(source);
+    const QString target = folder.filePath(QStringLiteral("largest.tst"));
+    const QString zipped = folder.filePath(QStringLiteral("largest.zip"));
+    const QString unpacked = folder.filePath(QStringLiteral("largest-out"));
+    const QString unzipped = folder.filePath(QStringLiteral("largest-unzipped"));
+    std::printf("65535 questions x 10 answers, test.json of %.1f MB\n",
+                QFileInfo(source + QStringLiteral("/test.json")).size() / 1e6);
+    sideBySide("pack  ", 3, {tsttool, QStringLiteral("pack"), source, target},
+               {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-j"), zipped,
+                source + QStringLiteral("/test.json")},
+               "zip  ", [&] {
+                   QFile::remove(target);
+                   QFile::remove(zipped);
+               });
+    sideBySide("unpack", 3, {tsttool, QStringLiteral("unpack"), target, unpacked},
+               {QStringLiteral("unzip"), QStringLiteral("-q"), QStringLiteral("-o"), zipped, QStringLiteral("-d"),
+                unzipped},
+               "unzip", [&] {
+                   QDir(unpacked).removeRecursively();
+                   QDir(unzipped).removeRecursively();
+               });
     return 0;
 }

@@ -129,8 +129,10 @@ AnsiString UpperCase1251(const AnsiString& bytes)
 {
     const auto& table = upperTable();
     AnsiString out(bytes.size(), Qt::Uninitialized);
+    const char* const s = bytes.constData();
+    char* const d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = table[static_cast<unsigned char>(bytes.at(i))];
+        d[i] = table[static_cast<unsigned char>(s[i])];
     return out;
 }
 

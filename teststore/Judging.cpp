@@ -76,7 +76,10 @@ TPrepared Prepare(const TTestQuestion& question)
 
 AnsiString NormalForm(const AnsiString& text)
 {
-    return UpperCase1251(FrameWithBlanks(CollapseBlanks(text)));
+    AnsiString framed = CollapseBlanks(text);
+    framed.prepend(' ');
+    framed.append(' ');
+    return UpperCase1251(framed);
 }
 
 bool FoundIn(const AnsiString& needle, const AnsiString& haystack)

@@ -9,9 +9,10 @@
 
 namespace {
 
+// Nothing but blanks: what CollapseBlanks leaves empty.
 bool isBlank(const AnsiString& text)
 {
-    return CollapseBlanks(text).isEmpty();
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return c == ' '; });
 }
 
 // One text a choice or key is recognised by: a choice's text, or one synonym of a key.
@@ -167,6 +168,27 @@ private:
     std::vector<int> m_terminalOf; // per phrase, its node; -1 for a blank phrase
 };
 
+// What TContainment::holders gives, by looking for each phrase in the others: for a question of a few answers
+// cheaper than building the automaton.
+constexpr size_t kFewPhrases = 24;
+
+std::vector<qsizetype> fewHolders(const std::vector<TPhrase>& phrases)
+{
+    std::vector<qsizetype> out(phrases.size(), -1);
+    for (size_t i = 0; i < phrases.size(); ++i) {
+        if (phrases[i].Blank)
+            continue;
+        // Phrases come in the order of their answers: the first holder found is the lowest.
+        for (const TPhrase& other : phrases) {
+            if (other.Answer != phrases[i].Answer && other.Normal.contains(phrases[i].Normal)) {
+                out[i] = other.Answer;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 // Choices and keys are recognised by their words: one found inside another counts whenever the other does.
 void checkContained(const TTestQuestion& q, qsizetype index, QList<TQuestionProblem>& out)
 {
@@ -182,7 +204,8 @@ void checkContained(const TTestQuestion& q, qsizetype index, QList<TQuestionProb
         for (qsizetype k = 0; k < synonyms.size(); ++k)
             phrases.push_back({Judging::NormalForm(synonyms.at(k)), j, k, isBlank(synonyms.at(k))});
     }
-    const std::vector<qsizetype> holders = TContainment(phrases).holders();
+    const std::vector<qsizetype> holders =
+        phrases.size() <= kFewPhrases ? fewHolders(phrases) : TContainment(phrases).holders();
     for (size_t i = 0; i < phrases.size(); ++i)
         if (holders[i] >= 0)
             out.append(

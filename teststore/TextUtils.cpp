@@ -31,16 +31,22 @@ AnsiString JoinLines(const QList<AnsiString>& lines, bool withBlanks)
 
 AnsiString CollapseBlanks(const AnsiString& text)
 {
-    AnsiString out(" ");
-    out.reserve(text.size() + 1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
+    // Written through a pointer: every answer of every question passes here when a test is checked.
+    const qsizetype size = text.size();
+    const char* const s = text.constData();
+    AnsiString out(size, Qt::Uninitialized);
+    char* const start = out.data();
+    char* d = start;
+    char last = ' '; // as if a blank came first, so that leading blanks go
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = s[i];
         if (c != ' ')
-            out += c;
-        else if (out.back() != ' ' && i != text.size() - 1)
-            out += ' ';
+            *d++ = last = c;
+        else if (last != ' ' && i != size - 1)
+            *d++ = last = ' ';
     }
-    return out.mid(1);
+    out.truncate(d - start);
+    return out;
 }
 
 AnsiString FrameWithBlanks(const AnsiString& text)

@@ -111,7 +111,8 @@ TEST(QuestionCheck, NamesTheQuestionAnswerAndSynonymOfEachProblem)
 }
 
 // Words drawn from a handful, so that texts often hold one another, in part, whole or with other cases and
-// blanks; the containment found at once must be the one found pair by pair.
+// blanks; the containment found at once must be the one found pair by pair, for questions of a few answers
+// and of many.
 TEST(QuestionCheck, ContainmentAgreesWithComparingEveryPair)
 {
     QRandomGenerator random(2026);
@@ -126,7 +127,7 @@ TEST(QuestionCheck, ContainmentAgreesWithComparingEveryPair)
     for (int round = 0; round < 400; ++round) {
         const quint8 kind = random.bounded(2) ? qkKeyed : qkMultipleChoice;
         TTestQuestion q = make(kind, {});
-        const int answers = 1 + random.bounded(8);
+        const int answers = 1 + random.bounded(round % 2 == 0 ? 8 : 40);
         for (int j = 0; j < answers; ++j) {
             AnsiString text = phrase();
             if (kind == qkKeyed)

@@ -9,9 +9,12 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -43,27 +46,44 @@ QByteArray jsonString(const QString& text)
 }
 
 // The escaped UTF-8 form of every 1251 byte, each taken from Qt's own escaping once: a text is the run of its
-// bytes' forms, as each byte is one character.
-const std::array<QByteArray, 256>& escapedBytes()
+// bytes' forms, as each byte is one character. The longest form, \u001F, is six bytes; eight are copied at a time.
+struct TJsonByte
 {
-    static const std::array<QByteArray, 256> table = [] {
-        std::array<QByteArray, 256> t;
+    char Bytes[8];
+    qsizetype Size;
+};
+
+const std::array<TJsonByte, 256>& escapedBytes()
+{
+    static const std::array<TJsonByte, 256> table = [] {
+        std::array<TJsonByte, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const QByteArray quoted = jsonString(FromCp1251(AnsiString(1, char(b))));
-            t[size_t(b)] = quoted.mid(1, quoted.size() - 2);
+            const QByteArray form = quoted.mid(1, quoted.size() - 2);
+            TJsonByte& entry = t[size_t(b)];
+            entry.Size = std::min<qsizetype>(form.size(), sizeof entry.Bytes);
+            std::memcpy(entry.Bytes, form.constData(), size_t(entry.Size));
         }
         return t;
     }();
     return table;
 }
 
+// Written through a pointer into room made once: the whole test passes here byte by byte.
 void appendJson(QByteArray& out, const AnsiString& text)
 {
-    const std::array<QByteArray, 256>& escaped = escapedBytes();
-    out += '"';
-    for (const char c : text)
-        out += escaped[quint8(c)];
-    out += '"';
+    const std::array<TJsonByte, 256>& escaped = escapedBytes();
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 6 * text.size() + 2);
+    char* d = out.data() + start;
+    *d++ = '"';
+    for (const char c : text) {
+        const TJsonByte& e = escaped[quint8(c)];
+        std::memcpy(d, e.Bytes, sizeof e.Bytes);
+        d += e.Size;
+    }
+    *d++ = '"';
+    out.resize(d - out.constData());
 }
 
 void appendNumber(QByteArray& out, qint64 n)
@@ -139,6 +159,27 @@ QString codePoint(char32_t c)
     return QStringLiteral("U+") + QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0');
 }
 
+// Why a picture's name cannot stand in test.json, or nothing.
+QString pictureProblem(const AnsiString& picture)
+{
+    if (picture.isEmpty())
+        return {};
+    const QString name = FromCp1251(picture);
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || name == QStringLiteral(".") ||
+        name == QStringLiteral(".."))
+        return QStringLiteral("ожидается имя файла рядом с test.json, без папок");
+    if (name.compare(QStringLiteral("test.json"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("рисунок не может называться test.json");
+    return {};
+}
+
+// Unicode's control characters (category Cc), a set the standard keeps as it is: C0, DEL and C1.
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
 // A place in the document, spelled out only when a problem names it.
 class Where
 {
@@ -174,23 +215,30 @@ public:
     }
 
     // The object with exactly these keys; a missing or unknown key is a problem.
-    bool object(const QJsonValue& value, const Where& where, const QStringList& keys, QJsonObject& out)
+    bool object(const QJsonValue& value, const Where& where, std::initializer_list<QString> keys, QJsonObject& out)
     {
         if (!value.isObject()) {
             problem(where, QStringLiteral("ожидается объект {…}"));
             return false;
         }
         out = value.toObject();
-        bool complete = true;
-        for (const QString& key : keys)
-            if (!out.contains(key)) {
+        qsizetype present = 0;
+        for (const QString& key : keys) {
+            if (out.contains(key)) {
+                ++present;
+            } else {
                 problem(Where(where, key), QStringLiteral("поле отсутствует"));
-                complete = false;
             }
-        for (auto it = out.constBegin(); it != out.constEnd(); ++it)
-            if (!keys.contains(it.key()))
-                problem(Where(where, it.key()), QStringLiteral("неизвестное поле"));
-        return complete;
+        }
+        // Keys are unique in an object: with as many members as known keys present, none is unknown.
+        if (out.size() > present) {
+            for (auto it = out.constBegin(); it != out.constEnd(); ++it) {
+                const QString key = it.key();
+                if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                    problem(Where(where, key), QStringLiteral("неизвестное поле"));
+            }
+        }
+        return present == qsizetype(keys.size());
     }
 
     bool array(const QJsonValue& value, const Where& where, QJsonArray& out)
@@ -226,7 +274,7 @@ public:
             }
         }
         for (const QChar c : s)
-            if (c.category() == QChar::Other_Control) {
+            if (isControl(c)) {
                 problem(where,
                         QStringLiteral("управляющий символ %1 (поля теста однострочные)").arg(codePoint(c.unicode())));
                 return false;
@@ -310,14 +358,11 @@ private:
 
     void readPicture(const QJsonValue& value, const Where& where, AnsiString& picture)
     {
-        if (!text(value, where, picture) || picture.isEmpty())
+        if (!text(value, where, picture))
             return;
-        const QString name = FromCp1251(picture);
-        if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') || name == QStringLiteral(".") ||
-            name == QStringLiteral(".."))
-            problem(where, QStringLiteral("ожидается имя файла рядом с test.json, без папок"));
-        else if (name.compare(QStringLiteral("test.json"), Qt::CaseInsensitive) == 0)
-            problem(where, QStringLiteral("рисунок не может называться test.json"));
+        const QString what = pictureProblem(picture);
+        if (!what.isEmpty())
+            problem(where, what);
     }
 
     void readAnswer(const QJsonValue& value, const Where& where, bool keyed, TAnswer& answer)
@@ -371,6 +416,336 @@ private:
     }
 
     QStringList& m_problems;
+};
+
+// The common case without Qt's document: a single pass over the bytes straight into the model. It gives up
+// at the first thing it does not expect, well formed or not (an escape of a control character, a number
+// written with a fraction, a key twice, a problem the reader above would name), and the long way then
+// reads the same text.
+class QuickReader
+{
+public:
+    explicit QuickReader(const QByteArray& json) : m_p(json.constData()), m_end(json.constData() + json.size()) {}
+
+    bool readTest(TTest& test)
+    {
+        unsigned seen = 0;
+        if (!begin('{'))
+            return false;
+        do {
+            QByteArrayView key;
+            if (!keyOf(key))
+                return false;
+            if (key == "caption") {
+                if (!once(seen, 1) || !text(test.Caption) || test.Caption.contains(SynonymSeparator))
+                    return false;
+            } else if (key == "description") {
+                if (!once(seen, 2) || !text(test.Description))
+                    return false;
+            } else if (key == "questions") {
+                if (!once(seen, 4) || !questions(test.Questions))
+                    return false;
+            } else {
+                return false;
+            }
+        } while (next('}'));
+        if (!m_ok || seen != 7 || test.Caption.size() + 1 + test.Description.size() > kMaxTextBytes)
+            return false;
+        skipBlanks();
+        return m_p == m_end;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool take(char c)
+    {
+        skipBlanks();
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // An object or array that is not empty: an empty one is left to the long way.
+    bool begin(char open) { return take(open); }
+
+    // After a member or element: true on a comma, false on the closing bracket (m_ok tells whether it was).
+    bool next(char close)
+    {
+        skipBlanks();
+        if (m_p < m_end && *m_p == ',') {
+            ++m_p;
+            return true;
+        }
+        m_ok = m_p < m_end && *m_p == close;
+        if (m_ok)
+            ++m_p;
+        return false;
+    }
+
+    static bool once(unsigned& seen, unsigned bit)
+    {
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        return true;
+    }
+
+    // A key without escapes, then its colon.
+    bool keyOf(QByteArrayView& key)
+    {
+        if (!take('"'))
+            return false;
+        const char* start = m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\')
+            ++m_p;
+        if (m_p == m_end || *m_p != '"')
+            return false;
+        key = QByteArrayView(start, m_p - start);
+        ++m_p;
+        return take(':');
+    }
+
+    bool integer(qint64 low, qint64 high, qint64& out)
+    {
+        skipBlanks();
+        const char* p = m_p;
+        const bool negative = p < m_end && *p == '-';
+        if (negative)
+            ++p;
+        const char* digits = p;
+        while (p < m_end && *p >= '0' && *p <= '9' && p - digits < 6)
+            ++p;
+        const qsizetype count = p - digits;
+        // No leading zero, no fraction or exponent, no more digits than any range here needs.
+        if (count == 0 || (count > 1 && *digits == '0') ||
+            (p < m_end && (*p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))))
+            return false;
+        qint64 n = 0;
+        for (const char* d = digits; d < p; ++d)
+            n = 10 * n + (*d - '0');
+        if (negative)
+            n = -n;
+        if (n < low || n > high)
+            return false;
+        out = n;
+        m_p = p;
+        return true;
+    }
+
+    // One character of a string (UTF-8 or a \u escape) as its 1251 byte; false for anything the reader above
+    // would refuse or that needs a closer look.
+    bool character(char& byte)
+    {
+        const auto unit = static_cast<unsigned char>(*m_p);
+        char16_t c = 0;
+        if (unit < 0x80) {
+            if (unit < 0x20 || unit == 0x7F)
+                return false;
+            if (unit != '\\') {
+                byte = char(unit);
+                ++m_p;
+                return true;
+            }
+            if (m_end - m_p < 2)
+                return false;
+            const char e = m_p[1];
+            if (e == '"' || e == '\\' || e == '/') {
+                byte = e;
+                m_p += 2;
+                return true;
+            }
+            if (e != 'u' || m_end - m_p < 6)
+                return false;
+            for (int i = 2; i < 6; ++i) {
+                const char h = m_p[i];
+                const int v = h >= '0' && h <= '9' ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+                if (v < 0)
+                    return false;
+                c = char16_t(c * 16 + v);
+            }
+            m_p += 6;
+        } else if (unit >= 0xC2 && unit <= 0xDF && m_end - m_p >= 2 && (m_p[1] & 0xC0) == 0x80) {
+            c = char16_t(((unit & 0x1F) << 6) | (m_p[1] & 0x3F));
+            m_p += 2;
+        } else if (unit >= 0xE0 && unit <= 0xEF && m_end - m_p >= 3 && (m_p[1] & 0xC0) == 0x80 &&
+                   (m_p[2] & 0xC0) == 0x80) {
+            c = char16_t(((unit & 0x0F) << 12) | ((m_p[1] & 0x3F) << 6) | (m_p[2] & 0x3F));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                return false;
+            m_p += 3;
+        } else {
+            return false;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+        return !isControl(QChar(c)) && Cp1251Byte(QChar(c), byte);
+    }
+
+    bool text(AnsiString& out)
+    {
+        if (!take('"'))
+            return false;
+        // A 1251 byte per character: never more bytes than the string has up to its closing quote, the first
+        // one after an even run of backslashes.
+        const char* close = m_p;
+        for (;;) {
+            close = static_cast<const char*>(std::memchr(close, '"', size_t(m_end - close)));
+            if (!close)
+                return false;
+            qsizetype backslashes = 0;
+            while (close - backslashes > m_p && close[-backslashes - 1] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                break;
+            ++close;
+        }
+        out.resize(std::min<qsizetype>(close - m_p, kMaxTextBytes + 1));
+        char* const start = out.data();
+        char* d = start;
+        char* const limit = start + out.size();
+        while (m_p < close) {
+            // Past the room the text is too long: that is left to the long way.
+            if (d == limit || !character(*d))
+                return false;
+            ++d;
+        }
+        if (m_p != close || d - start > kMaxTextBytes)
+            return false;
+        out.truncate(d - start);
+        ++m_p;
+        return true;
+    }
+
+    bool questions(TTestQuestions& out)
+    {
+        if (!begin('['))
+            return false;
+        do {
+            if (out.size() >= kMaxCount)
+                return false;
+            if (!question(out.emplaceBack()))
+                return false;
+        } while (next(']'));
+        return m_ok;
+    }
+
+    struct TQuickAnswer
+    {
+        bool Keyed = false;
+        bool HasValue = false;
+    };
+
+    bool question(TTestQuestion& q)
+    {
+        unsigned seen = 0;
+        std::vector<TQuickAnswer> forms;
+        if (!begin('{'))
+            return false;
+        do {
+            QByteArrayView key;
+            if (!keyOf(key))
+                return false;
+            qint64 n = 0;
+            if (key == "question") {
+                if (!once(seen, 1) || !text(q.Question))
+                    return false;
+            } else if (key == "picture") {
+                if (!once(seen, 2) || !text(q.Picture) || !pictureProblem(q.Picture).isEmpty())
+                    return false;
+            } else if (key == "kind") {
+                if (!once(seen, 4) || !integer(qkSingleChoice, qkKeyed, n))
+                    return false;
+                q.Kind = quint8(n);
+            } else if (key == "priority") {
+                if (!once(seen, 8) || !integer(1, 10, n))
+                    return false;
+                q.Priority = qint16(n);
+            } else if (key == "timeLimit") {
+                if (!once(seen, 16) || !integer(-1, 600, n) || (n >= 0 && n < 5))
+                    return false;
+                q.TimeLimit = qint32(n);
+            } else if (key == "answers") {
+                if (!once(seen, 32) || !answers(q.Answers, forms))
+                    return false;
+            } else {
+                return false;
+            }
+        } while (next('}'));
+        if (!m_ok || seen != 63)
+            return false;
+        // The form of each answer must be the one of the question's kind, which may come after them.
+        for (const TQuickAnswer& f : forms)
+            if (f.Keyed != (q.Kind == qkKeyed))
+                return false;
+        return true;
+    }
+
+    bool answers(TAnswers& out, std::vector<TQuickAnswer>& forms)
+    {
+        if (!begin('['))
+            return false;
+        do {
+            if (out.size() >= kMaxCount)
+                return false;
+            TAnswer& a = out.emplaceBack();
+            TQuickAnswer& form = forms.emplace_back();
+            unsigned seen = 0;
+            if (!begin('{'))
+                return false;
+            do {
+                QByteArrayView key;
+                if (!keyOf(key))
+                    return false;
+                if (key == "text") {
+                    if (!once(seen, 1) || !text(a.Text))
+                        return false;
+                } else if (key == "synonyms") {
+                    if (!once(seen, 1) || !synonyms(a.Text))
+                        return false;
+                    form.Keyed = true;
+                } else if (key == "value") {
+                    qint64 n = 0;
+                    if (!once(seen, 2) || !integer(-10, 10, n))
+                        return false;
+                    a.Value = qint16(n);
+                } else {
+                    return false;
+                }
+            } while (next('}'));
+            if (!m_ok || seen != 3)
+                return false;
+        } while (next(']'));
+        return m_ok;
+    }
+
+    bool synonyms(AnsiString& joined)
+    {
+        if (!begin('['))
+            return false;
+        qsizetype count = 0;
+        AnsiString part;
+        do {
+            if (count++ >= kMaxCount || !text(part) || part.contains(SynonymSeparator))
+                return false;
+            if (count > 1)
+                joined.append(SynonymSeparator);
+            joined.append(part);
+        } while (next(']'));
+        return m_ok && joined.size() <= kMaxTextBytes;
+    }
+
+    const char* m_p;
+    const char* const m_end;
+    bool m_ok = true; // the last list ended at its closing bracket
 };
 
 // Line and column (from 1) of a byte offset, for the parser's complaint.
@@ -445,8 +820,16 @@ QByteArray TestToJson(const TTest& test)
     return out;
 }
 
+bool QuickTestFromJson(const QByteArray& json, TTest& test)
+{
+    test = TTest();
+    return QuickReader(json).readTest(test);
+}
+
 bool TestFromJson(const QByteArray& json, TTest& test, QStringList& problems)
 {
+    if (QuickTestFromJson(json, test))
+        return true;
     test = TTest();
     const qsizetype before = problems.size();
     QJsonParseError error{};

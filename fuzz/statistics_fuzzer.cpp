@@ -24,7 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // and the line writer write.
     TStatisticsShapeScanner scanner(Install::StatisticsMask);
     scanner.Feed(bytes.constData(), bytes.size());
-    if (!scanner.Finish().problem.isEmpty())
+    const TStatisticsShape shape = scanner.Finish();
+    // The check in segments, which judges each apart, finds what the stream finds.
+    for (const qint64 segment : {1, 7, 64, 1000}) {
+        const TStatisticReader reader(path);
+        if (!(CheckStatistics(reader, 1, segment).Shape == shape))
+            __builtin_trap();
+    }
+    if (!shape.problem.isEmpty())
         return 0;
     QByteArray expected;
     TStatisticReader(path).Read([&](const TRecordView& r) {

@@ -567,6 +567,17 @@ qint64 TStatisticReader::ReadStored(const TStoredBlockSink& sink, qint64 limit) 
     return m_lock ? readStoredFrom(m_lock->File.fd(), m_path, sink, limit) : 0;
 }
 
+qint64 TStatisticReader::StoredSize() const
+{
+    struct stat info
+    {};
+    if (!m_lock)
+        return 0;
+    if (::fstat(m_lock->File.fd(), &info) != 0)
+        failRead(m_path, errnoText(errno));
+    return info.st_size;
+}
+
 void TStatisticReader::ReadStoredAt(qint64 offset, char* into, qsizetype size) const
 {
     while (size > 0) {

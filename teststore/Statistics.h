@@ -67,6 +67,9 @@ public:
     // As Read, handing the stored bytes themselves: for readers that take the mask off as they go.
     qint64 ReadStored(const TStoredBlockSink& sink, qint64 limit = -1) const;
 
+    // The size of the file when it was opened, or 0 when it was missing; appends wait until Unlock.
+    qint64 StoredSize() const;
+
     // The size stored bytes from offset on; several threads may read at once. Raises VelmError naming the
     // file when they cannot all be read.
     void ReadStoredAt(qint64 offset, char* into, qsizetype size) const;

@@ -223,29 +223,25 @@ char TStatisticsShapeScanner::plainAt(qint64 at, const char* block) const
 }
 
 // A record's first line is one byte, 0 or 1, after the line end before it (and the LF of a CR LF); at is
-// where it ends. Now and then the place of that byte is kept, for writers that start there.
+// where it ends.
 bool TStatisticsShapeScanner::recordStarts(qint64 at, const char* block)
 {
     const qint64 distance = at - m_lastEnd;
-    const bool sound = (distance == 2 || (distance == 3 && plainAt(at - 2, block) == '\n')) &&
-                       isFlag(plainAt(at - 1, block));
-    if (sound && at - 1 >= m_nextCut) {
-        m_cuts.push_back(at - 1);
-        m_nextCut = at - 1 + m_cutSpacing;
-    }
-    return sound;
+    return (distance == 2 || (distance == 3 && plainAt(at - 2, block) == '\n')) && isFlag(plainAt(at - 1, block));
 }
 
-TStatisticsShape TStatisticsShapeScanner::Finish() const
+namespace {
+
+// The shape once everything is read: lines ended so far, where the last line end is, the size read, its last
+// two plain bytes, and the first bad line found or -1. Bytes after the last line end, other than the LF of its
+// CR LF, are one more line.
+TStatisticsShape finishShape(qint64 bad, qint64 lines, qint64 lastEnd, qint64 size, const char tail[2])
 {
     TStatisticsShape shape;
-    qint64 bad = m_badLine;
-    qint64 lines = m_lines;
-    // Bytes after the last line end, other than the LF of its CR LF, are one more line.
-    const qint64 after = m_base - m_lastEnd - 1;
-    if (bad < 0 && (after > 1 || (after == 1 && m_tail[1] != '\n'))) {
+    const qint64 after = size - lastEnd - 1;
+    if (bad < 0 && (after > 1 || (after == 1 && tail[1] != '\n'))) {
         if ((lines & 7) == 0) {
-            const bool sound = (after == 1 || (after == 2 && m_tail[0] == '\n')) && isFlag(m_tail[1]);
+            const bool sound = (after == 1 || (after == 2 && tail[0] == '\n')) && isFlag(tail[1]);
             if (!sound)
                 bad = lines;
         }
@@ -256,6 +252,13 @@ TStatisticsShape TStatisticsShapeScanner::Finish() const
     else
         shape.lastRecordShort = (lines & 7) != 0;
     return shape;
+}
+
+} // namespace
+
+TStatisticsShape TStatisticsShapeScanner::Finish() const
+{
+    return finishShape(m_badLine, m_lines, m_lastEnd, m_base, m_tail);
 }
 
 namespace {
@@ -521,18 +524,23 @@ struct TPiece
     qint64 To;
 };
 
-// Workers convert the pieces a window ahead of the one handed on; the caller's thread hands them on in order.
-class TPieceWorkers
+// Workers do the pieces of a job a window ahead of the one the caller's thread takes, which takes them in
+// order. A piece's result, once given back, serves a later piece with what it holds (its room).
+template <typename TResult>
+class TOrderedWorkers
 {
 public:
-    TPieceWorkers(const TStatisticReader& reader, const std::vector<TPiece>& pieces, int workers)
-        : m_reader(reader), m_pieces(pieces), m_done(pieces.size()), m_window(size_t(workers) + 1)
+    // Does piece k into result; may raise VelmError, which stops the job.
+    using TWork = std::function<void(size_t k, TResult& result)>;
+
+    TOrderedWorkers(size_t pieces, int workers, TWork work)
+        : m_work(std::move(work)), m_pieces(pieces), m_done(pieces), m_window(size_t(workers) + 1)
     {
         for (int i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { run(); });
     }
 
-    ~TPieceWorkers()
+    ~TOrderedWorkers()
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -543,74 +551,60 @@ public:
             t.join();
     }
 
-    TPieceWorkers(const TPieceWorkers&) = delete;
-    TPieceWorkers& operator=(const TPieceWorkers&) = delete;
+    TOrderedWorkers(const TOrderedWorkers&) = delete;
+    TOrderedWorkers& operator=(const TOrderedWorkers&) = delete;
 
     // Waits for piece k; raises the first failure.
-    QByteArray take(size_t k)
+    TResult take(size_t k)
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] { return m_done[k].has_value() || !m_error.isEmpty(); });
         if (!m_error.isEmpty())
             throw VelmError(m_error);
-        QByteArray csv = std::move(*m_done[k]);
+        TResult result = std::move(*m_done[k]);
         m_done[k].reset();
         m_taken = k + 1;
         lock.unlock();
         m_room.notify_all();
-        return csv;
+        return result;
     }
 
-    // A piece's text handed on: its room serves a later piece.
-    void giveBack(QByteArray&& csv)
+    void giveBack(TResult&& result)
     {
-        csv.resize(0);
         const std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(csv));
+        m_free.push_back(std::move(result));
     }
 
 private:
-    // A piece starts where a record starts, so it converts alone; the last one ends the file's last record.
-    // Each worker keeps its buffers from piece to piece.
     void run()
     {
-        std::vector<char> stored;
-        QByteArray* target = nullptr;
-        TStatisticsCsvWriter writer(Install::StatisticsMask, [&](QByteArrayView text) { target->append(text); },
-                                    64 * 1024);
         for (;;) {
             size_t k = 0;
-            std::optional<QByteArray> csv;
+            std::optional<TResult> result;
             {
                 std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] { return m_stop || m_next >= m_pieces.size() || m_next < m_taken + m_window; });
-                if (m_stop || m_next >= m_pieces.size())
+                m_room.wait(lock, [&] { return m_stop || m_next >= m_pieces || m_next < m_taken + m_window; });
+                if (m_stop || m_next >= m_pieces)
                     return;
                 k = m_next++;
                 if (!m_free.empty()) {
-                    csv = std::move(m_free.back());
+                    result = std::move(m_free.back());
                     m_free.pop_back();
                 } else {
-                    csv.emplace();
+                    result.emplace();
                 }
             }
             QString error;
             try {
-                const TPiece piece = m_pieces[k];
-                stored.resize(size_t(piece.To - piece.From));
-                m_reader.ReadStoredAt(piece.From, stored.data(), qsizetype(stored.size()));
-                csv->reserve(qsizetype(stored.size()) * 3 / 2);
-                target = &*csv;
-                writer.Feed(stored.data(), qsizetype(stored.size()));
-                writer.Finish();
+                m_work(k, *result);
             } catch (const VelmError& e) {
                 error = e.message();
-                csv.reset();
+                result.reset();
             }
             {
                 const std::lock_guard lock(m_mutex);
-                if (csv) {
-                    m_done[k] = std::move(csv);
+                if (result) {
+                    m_done[k] = std::move(result);
                 } else if (m_error.isEmpty()) {
                     m_error = error;
                     m_stop = true;
@@ -620,13 +614,13 @@ private:
         }
     }
 
-    const TStatisticReader& m_reader;
-    const std::vector<TPiece>& m_pieces;
+    const TWork m_work;
+    const size_t m_pieces;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::vector<std::optional<QByteArray>> m_done;
-    std::vector<QByteArray> m_free;
+    std::vector<std::optional<TResult>> m_done;
+    std::vector<TResult> m_free;
     const size_t m_window;
     size_t m_next = 0;
     size_t m_taken = 0;
@@ -635,7 +629,158 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// A piece starts where a record starts, so it converts alone; the last one ends the file's last record.
+// Each thread keeps its buffers from piece to piece.
+void convertPiece(const TStatisticReader& reader, TPiece piece, QByteArray& csv)
+{
+    thread_local std::vector<char> stored;
+    thread_local QByteArray* target = nullptr;
+    thread_local TStatisticsCsvWriter writer(
+        Install::StatisticsMask, [](QByteArrayView text) { target->append(text); }, 32 * 1024);
+    stored.resize(size_t(piece.To - piece.From));
+    reader.ReadStoredAt(piece.From, stored.data(), qsizetype(stored.size()));
+    csv.resize(0);
+    csv.reserve(qsizetype(stored.size()) * 3 / 2);
+    target = &csv;
+    writer.Feed(stored.data(), qsizetype(stored.size()));
+    writer.Finish();
+}
+
 } // namespace
+
+namespace {
+
+// A segment of the file as the check sees it, apart from the rest. Whether a line end may end a record's first
+// line depends on the two bytes before it alone (a 0 or 1, and a CR or LF before that, or the start of the
+// file), so each segment is judged for each of the eight places in a record its first line end may have.
+struct TSegmentScan
+{
+    qint64 Ends = 0;                  // line ends in the segment
+    std::array<qint64, 8> FirstBad{}; // per r, the first end j with j % 8 == r that cannot end a first line, or -1
+    std::array<qint64, 8> FirstEnd{}; // where its first eight line ends are, -1 past the last
+    qint64 LastEnd = -1;              // where its last line end is
+    char Tail[2] = {};                // its last two plain bytes
+};
+
+// Bits i of the (up to) 64 plain bytes at data, once XORed with mask: CR, LF, and 0 or 1.
+void segmentBytes(const char* data, qsizetype size, char mask, quint64& cr, quint64& lf, quint64& flags)
+{
+    cr = 0;
+    lf = 0;
+    flags = 0;
+#ifdef __SSE2__
+    if (size == 64) {
+        const __m128i m = _mm_set1_epi8(mask);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), m);
+            cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << (16 * k);
+            lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * k);
+            flags |= quint64(unsigned(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')), _mm_cmpeq_epi8(v, _mm_set1_epi8('1'))))))
+                     << (16 * k);
+        }
+        return;
+    }
+#endif
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = char(data[i] ^ mask);
+        cr |= quint64(c == '\r') << i;
+        lf |= quint64(c == '\n') << i;
+        flags |= quint64(isFlag(c)) << i;
+    }
+}
+
+// The stored bytes [start, start + size) at data, and the up to two bytes before them at data - before.
+TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int before)
+{
+    const char mask = char(Install::StatisticsMask);
+    const auto plain = [&](qsizetype i) { return char(data[i] ^ mask); };
+    TSegmentScan scan;
+    scan.FirstBad.fill(-1);
+    scan.FirstEnd.fill(-1);
+    // Before the file stands, as it were, a line end: the first line ends a first line when it is 0 or 1.
+    const bool breakBefore1 = before >= 1 ? (plain(-1) == '\r' || plain(-1) == '\n') : true;
+    const bool breakBefore2 = before >= 2 ? (plain(-2) == '\r' || plain(-2) == '\n') : before == 1;
+    quint64 flagCarry = before >= 1 && isFlag(plain(-1)) ? 1 : 0;
+    quint64 breakCarry = (breakBefore2 ? 1 : 0) | (breakBefore1 ? 2 : 0);
+    bool crBefore = before >= 1 && plain(-1) == '\r';
+    for (qsizetype i = 0; i < size; i += 64) {
+        const qsizetype n = std::min<qsizetype>(64, size - i);
+        quint64 cr;
+        quint64 lf;
+        quint64 flags;
+        segmentBytes(data + i, n, mask, cr, lf, flags);
+        const quint64 breaks = cr | lf;
+        const quint64 swallowed = lf & ((cr << 1) | quint64(crBefore));
+        const quint64 sound = ((flags << 1) | flagCarry) & ((breaks << 2) | breakCarry);
+        for (quint64 ends = breaks & ~swallowed; ends != 0; ends &= ends - 1) {
+            const int bit = std::countr_zero(ends);
+            const qint64 j = scan.Ends++;
+            if (j < 8)
+                scan.FirstEnd[size_t(j)] = start + i + bit;
+            qint64& bad = scan.FirstBad[size_t(j & 7)];
+            if (bad < 0 && ((sound >> bit) & 1) == 0)
+                bad = j;
+            scan.LastEnd = start + i + bit;
+        }
+        crBefore = (cr >> (n - 1)) & 1;
+        flagCarry = (flags >> (n - 1)) & 1;
+        breakCarry = n >= 2 ? (breaks >> (n - 2)) & 3 : (breakCarry >> 1) | ((breaks & 1) << 1);
+    }
+    scan.Tail[0] = size >= 2 ? plain(size - 2) : before >= 1 ? plain(-1) : 0;
+    scan.Tail[1] = size >= 1 ? plain(size - 1) : 0;
+    return scan;
+}
+
+} // namespace
+
+TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qint64 segmentSize)
+{
+    TStatisticsCheck check;
+    check.Size = reader.StoredSize();
+    const size_t segments = size_t((check.Size + segmentSize - 1) / segmentSize);
+    const auto work = [&](size_t k, TSegmentScan& scan) {
+        thread_local std::vector<char> stored;
+        const qint64 start = qint64(k) * segmentSize;
+        const int before = int(std::min<qint64>(2, start));
+        const qint64 size = std::min(segmentSize, check.Size - start);
+        stored.resize(size_t(before + size));
+        reader.ReadStoredAt(start - before, stored.data(), qsizetype(stored.size()));
+        scan = scanSegment(stored.data() + before, qsizetype(size), start, before);
+    };
+    std::optional<TOrderedWorkers<TSegmentScan>> parallel;
+    if (workers > 1 && segments > 1)
+        parallel.emplace(segments, std::min<int>(workers, int(segments)), work);
+
+    qint64 lines = 0;
+    qint64 lastEnd = -1;
+    qint64 nextCut = segmentSize;
+    char tail[2] = {};
+    for (size_t k = 0; k < segments; ++k) {
+        TSegmentScan scan;
+        if (parallel)
+            scan = parallel->take(k);
+        else
+            work(k, scan);
+        // The segment's first line end that ends a record's first line is its j-th, j = -lines mod 8.
+        const size_t first = size_t((8 - (lines & 7)) & 7);
+        if (scan.FirstBad[first] >= 0) {
+            check.Shape = finishShape(lines + scan.FirstBad[first], lines, lastEnd, check.Size, tail);
+            return check;
+        }
+        if (qint64(first) < scan.Ends && scan.FirstEnd[first] - 1 >= nextCut) {
+            check.Cuts.push_back(scan.FirstEnd[first] - 1);
+            nextCut = scan.FirstEnd[first] - 1 + segmentSize;
+        }
+        if (scan.Ends > 0)
+            lastEnd = scan.LastEnd;
+        lines += scan.Ends;
+        tail[0] = scan.Tail[0];
+        tail[1] = scan.Tail[1];
+    }
+    check.Shape = finishShape(-1, lines, lastEnd, check.Size, tail);
+    return check;
+}
 
 void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::vector<qint64>& cuts,
                         const TStatisticsCsvWriter::TOut& out, int workers)
@@ -661,7 +806,8 @@ void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::
         writer.Finish();
         return;
     }
-    TPieceWorkers convert(reader, pieces, std::min<int>(workers, int(pieces.size())));
+    TOrderedWorkers<QByteArray> convert(pieces.size(), std::min<int>(workers, int(pieces.size())),
+                                        [&](size_t k, QByteArray& csv) { convertPiece(reader, pieces[k], csv); });
     for (size_t k = 0; k < pieces.size(); ++k) {
         QByteArray csv = convert.take(k);
         out(csv);

@@ -37,33 +37,22 @@ struct TStatisticsShape
 TStatisticsShape StatisticsShape(const QByteArray& plain);
 
 // StatisticsShape of bytes that stream by in blocks of any size, each byte XORed with mask first (the
-// stored form with Install::StatisticsMask, the plain one with 0). Holds two bytes and a place per cut
-// spacing of the file.
+// stored form with Install::StatisticsMask, the plain one with 0). Holds two bytes, whatever the file.
 class TStatisticsShapeScanner
 {
 public:
-    static constexpr qint64 kCutSpacing = 256 * 1024;
-
-    explicit TStatisticsShapeScanner(quint8 mask, qint64 cutSpacing = kCutSpacing)
-        : m_mask(mask), m_cutSpacing(cutSpacing), m_nextCut(cutSpacing)
-    {
-    }
+    explicit TStatisticsShapeScanner(quint8 mask) : m_mask(mask) {}
 
     // False once a record was found that starts with neither 0 nor 1: what follows changes nothing.
     bool Feed(const char* data, qsizetype size);
     // The shape of all that was fed.
     TStatisticsShape Finish() const;
-    // Where records start, about the spacing apart (the first record, at 0, not among them).
-    const std::vector<qint64>& Cuts() const { return m_cuts; }
 
 private:
     bool recordStarts(qint64 at, const char* block);
     char plainAt(qint64 at, const char* block) const;
 
     quint8 m_mask;
-    qint64 m_cutSpacing;
-    std::vector<qint64> m_cuts;
-    qint64 m_nextCut;
     qint64 m_base = 0;     // where the next block starts in the file
     qint64 m_lastEnd = -1; // the last line's CR or LF
     qint64 m_lines = 0;
@@ -118,8 +107,21 @@ private:
     TConvert m_convert;
 };
 
-// The CSV of the first size bytes of the statistics file the scanner checked, the header not included, handed
-// on in file order. The pieces between the scanner's cuts convert on up to workers threads at once, a few
+// What a check of the whole statistics file found: its shape, where records start about a segment apart (the
+// first record, at 0, not among them), and how many bytes were checked.
+struct TStatisticsCheck
+{
+    TStatisticsShape Shape;
+    std::vector<qint64> Cuts;
+    qint64 Size = 0;
+};
+
+// StatisticsShape of the file the reader holds, segment by segment on up to workers threads at once. Raises
+// VelmError naming the file when it cannot be read.
+TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qint64 segmentSize = 256 * 1024);
+
+// The CSV of the first size bytes of the statistics file CheckStatistics checked, the header not included,
+// handed on in file order. The pieces between its cuts convert on up to workers threads at once, a few
 // pieces ahead of the one handed on. Raises VelmError naming the file when it cannot be read.
 void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::vector<qint64>& cuts,
                         const TStatisticsCsvWriter::TOut& out, int workers);

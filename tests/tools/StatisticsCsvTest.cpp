@@ -309,10 +309,19 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
             return true;
         });
 
-        TStatisticsShapeScanner scanner(Install::StatisticsMask, 1 + random.bounded(200));
+        TStatisticsShapeScanner scanner(Install::StatisticsMask);
         feedInPieces(stored, random, [&](const char* data, qsizetype size) { scanner.Feed(data, size); });
         const TStatisticsShape shape = scanner.Finish();
         EXPECT_EQ(shape, StatisticsShape(plain)) << round;
+        // The check in segments, small ones so that they cut lines, CR LF pairs and records anywhere.
+        const qint64 segment = 1 + random.bounded(200);
+        TStatisticsCheck check;
+        {
+            const TStatisticReader reader(path);
+            check = CheckStatistics(reader, 1 + random.bounded(3), segment);
+        }
+        EXPECT_EQ(check.Shape, shape) << round << " in segments of " << segment;
+        EXPECT_EQ(check.Size, stored.size()) << round;
         if (badLine >= 0) {
             EXPECT_EQ(shape.problem, QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(badLine))
                 << round;
@@ -337,7 +346,7 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
         }
 
         // Cut where records start, the pieces convert on threads and come out in order.
-        for (const qint64 cut : scanner.Cuts()) {
+        for (const qint64 cut : check.Cuts) {
             const char flag = char(stored.at(cut) ^ Install::StatisticsMask);
             ASSERT_TRUE(flag == '0' || flag == '1') << round << " cut at " << cut;
         }
@@ -345,7 +354,7 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
             QByteArray csv;
             const TStatisticReader reader(path);
             WriteStatisticsCsv(
-                reader, stored.size(), scanner.Cuts(), [&](QByteArrayView piece) { csv += piece; }, workers);
+                reader, stored.size(), check.Cuts, [&](QByteArrayView piece) { csv += piece; }, workers);
             EXPECT_EQ(csv, expected) << round << " on " << workers << " threads";
         }
     }
@@ -360,16 +369,19 @@ TEST(StatisticsCsvTest, WritingAFileThatShrankFails)
     QByteArray plain;
     for (int i = 0; i < 200; ++i)
         plain += "0\r\nИванов\r\n9А\r\nХимия\r\n19.12.2004\r\n3 мин.\r\n10\r\n5 из 10\r\n";
-    WriteFileBytes(path, masked(plain));
-    TStatisticsShapeScanner scanner(Install::StatisticsMask, 500);
     const QByteArray stored = masked(plain);
-    scanner.Feed(stored.constData(), stored.size());
-    ASSERT_GT(scanner.Cuts().size(), 3u);
+    WriteFileBytes(path, stored);
+    TStatisticsCheck check;
+    {
+        const TStatisticReader reader(path);
+        check = CheckStatistics(reader, 3, 500);
+    }
+    ASSERT_GT(check.Cuts.size(), 3u);
     for (const int workers : {1, 3}) {
         const TStatisticReader reader(path);
         ASSERT_TRUE(QFile::resize(path, stored.size() / 2));
         try {
-            WriteStatisticsCsv(reader, stored.size(), scanner.Cuts(), [](QByteArrayView) {}, workers);
+            WriteStatisticsCsv(reader, stored.size(), check.Cuts, [](QByteArrayView) {}, workers);
             ADD_FAILURE() << "no error on " << workers << " threads";
         } catch (const VelmError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("файл укоротился во время чтения"))) << e.message().toStdString();

@@ -156,20 +156,18 @@ int stats(const QStringList& args, Streams& io)
 
     try {
         TStatisticReader reader(path);
-        TStatisticsShapeScanner scanner(Install::StatisticsMask);
-        const qint64 checked =
-            reader.ReadStored([&](const char* data, qsizetype size) { return scanner.Feed(data, size); });
-        const TStatisticsShape shape = scanner.Finish();
+        // More threads than this add memory, not speed: the output is then written as fast as they work.
+        constexpr int kMostWorkers = 4;
+        const int workers = std::min(UsableCpuCount(), kMostWorkers);
+        const TStatisticsCheck check = CheckStatistics(reader, workers);
+        const TStatisticsShape& shape = check.Shape;
         if (!shape.problem.isEmpty())
             throw TRefusedInput({QStringLiteral("%1 не файл статистики: %2").arg(given, shape.problem)});
         if (shape.lastRecordShort)
             io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
         reader.Unlock();
         io.print(StatisticsCsvHeader());
-        // More threads than this add memory, not speed: the output is then written as fast as they convert.
-        constexpr int kMostWorkers = 4;
-        WriteStatisticsCsv(reader, checked, scanner.Cuts(), [&](QByteArrayView text) { io.print(text); },
-                           std::min(UsableCpuCount(), kMostWorkers));
+        WriteStatisticsCsv(reader, check.Size, check.Cuts, [&](QByteArrayView text) { io.print(text); }, workers);
     } catch (const TRefusedInput&) {
         throw;
     } catch (const VelmError& e) {

@@ -18,24 +18,53 @@ struct Tables
     std::array<quint16, 65536> toByte{};
 };
 
+// All 256 bytes through one decoder and one encoder: every program start pays for this.
+Tables makeTables()
+{
+    Tables made;
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        all[b] = static_cast<char>(b);
+    QStringDecoder decoder(kCodec);
+    const QString decoded = decoder.decode(all);
+    for (int b = 0; b < 256; ++b) {
+        if (decoded.size() == 256) {
+            made.toUnicode[b] = decoded.at(b).unicode();
+        } else {
+            // Some byte did not become one character: each goes alone.
+            QStringDecoder one(kCodec);
+            const QString text = one.decode(QByteArray(1, static_cast<char>(b)));
+            made.toUnicode[b] = text.size() == 1 ? text.at(0).unicode() : u'\uFFFD';
+        }
+    }
+    // A character maps back only when it encodes to the byte it came from (the one that decoded to no character
+    // is left out, so that each stands at its byte).
+    QString characters;
+    for (int b = 0; b < 256; ++b)
+        characters += made.toUnicode[b] == u'\uFFFD' ? QChar(u'?') : QChar(made.toUnicode[b]);
+    QStringEncoder encoder(kCodec);
+    const QByteArray encoded = encoder.encode(characters);
+    for (int b = 0; b < 256; ++b) {
+        const char16_t c = made.toUnicode[b];
+        if (c == u'\uFFFD')
+            continue;
+        bool back = false;
+        if (encoded.size() == 256) {
+            back = static_cast<unsigned char>(encoded.at(b)) == b;
+        } else {
+            QStringEncoder one(kCodec);
+            const QByteArray bytes = one.encode(QStringView(&c, 1));
+            back = !one.hasError() && bytes.size() == 1 && static_cast<unsigned char>(bytes.at(0)) == b;
+        }
+        if (back)
+            made.toByte[c] = static_cast<quint16>(b + 1);
+    }
+    return made;
+}
+
 const Tables& tables()
 {
-    static const Tables t = [] {
-        Tables made;
-        for (int b = 0; b < 256; ++b) {
-            QStringDecoder decoder(kCodec);
-            const QString one = decoder.decode(QByteArray(1, static_cast<char>(b)));
-            made.toUnicode[b] = one.size() == 1 ? one.at(0).unicode() : u'\uFFFD';
-        }
-        for (int b = 0; b < 256; ++b) {
-            const char16_t c = made.toUnicode[b];
-            QStringEncoder encoder(kCodec);
-            const QByteArray back = encoder.encode(QStringView(&c, 1));
-            if (!encoder.hasError() && back.size() == 1 && static_cast<unsigned char>(back.at(0)) == b)
-                made.toByte[c] = static_cast<quint16>(b + 1);
-        }
-        return made;
-    }();
+    static const Tables t = makeTables();
     return t;
 }
 

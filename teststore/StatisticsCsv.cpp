@@ -150,20 +150,27 @@ TStatisticsShape StatisticsShape(const QByteArray& plain)
 
 namespace {
 
-// Bit i tells whether byte i of the (up to) 64 at data is CR, or LF, once XORed with mask.
-void lineBreaks(const char* data, qsizetype size, quint8 mask, quint64& cr, quint64& lf)
+bool isFlag(char c)
+{
+    return c == '0' || c == '1';
+}
+
+// Bits i of the (up to) 64 plain bytes at data, once XORed with mask: CR, LF, and 0 or 1.
+void lineBytes(const char* data, qsizetype size, char mask, quint64& cr, quint64& lf, quint64& flags)
 {
     cr = 0;
     lf = 0;
+    flags = 0;
 #ifdef __SSE2__
     if (size == 64) {
-        const __m128i m = _mm_set1_epi8(char(mask));
-        const __m128i cr16 = _mm_set1_epi8('\r');
-        const __m128i lf16 = _mm_set1_epi8('\n');
+        const __m128i m = _mm_set1_epi8(mask);
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), m);
-            cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr16)))) << (16 * k);
-            lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf16)))) << (16 * k);
+            cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << (16 * k);
+            lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * k);
+            flags |= quint64(unsigned(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')), _mm_cmpeq_epi8(v, _mm_set1_epi8('1'))))))
+                     << (16 * k);
         }
         return;
     }
@@ -172,12 +179,8 @@ void lineBreaks(const char* data, qsizetype size, quint8 mask, quint64& cr, quin
         const char c = char(data[i] ^ mask);
         cr |= quint64(c == '\r') << i;
         lf |= quint64(c == '\n') << i;
+        flags |= quint64(isFlag(c)) << i;
     }
-}
-
-bool isFlag(char c)
-{
-    return c == '0' || c == '1';
 }
 
 } // namespace
@@ -192,7 +195,8 @@ bool TStatisticsShapeScanner::Feed(const char* data, qsizetype size)
         const qsizetype n = std::min<qsizetype>(64, size - i);
         quint64 cr;
         quint64 lf;
-        lineBreaks(data + i, n, m_mask, cr, lf);
+        quint64 flags;
+        lineBytes(data + i, n, char(m_mask), cr, lf, flags);
         const quint64 swallowed = lf & ((cr << 1) | quint64(m_crBefore));
         m_crBefore = (cr >> (n - 1)) & 1;
         for (quint64 ends = (cr | lf) & ~swallowed; ends != 0; ends &= ends - 1) {
@@ -662,34 +666,6 @@ struct TSegmentScan
     char Tail[2] = {};                // its last two plain bytes
 };
 
-// Bits i of the (up to) 64 plain bytes at data, once XORed with mask: CR, LF, and 0 or 1.
-void segmentBytes(const char* data, qsizetype size, char mask, quint64& cr, quint64& lf, quint64& flags)
-{
-    cr = 0;
-    lf = 0;
-    flags = 0;
-#ifdef __SSE2__
-    if (size == 64) {
-        const __m128i m = _mm_set1_epi8(mask);
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k)), m);
-            cr |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << (16 * k);
-            lf |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * k);
-            flags |= quint64(unsigned(_mm_movemask_epi8(
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')), _mm_cmpeq_epi8(v, _mm_set1_epi8('1'))))))
-                     << (16 * k);
-        }
-        return;
-    }
-#endif
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = char(data[i] ^ mask);
-        cr |= quint64(c == '\r') << i;
-        lf |= quint64(c == '\n') << i;
-        flags |= quint64(isFlag(c)) << i;
-    }
-}
-
 // The stored bytes [start, start + size) at data, and the up to two bytes before them at data - before.
 TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int before)
 {
@@ -709,7 +685,7 @@ TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int bef
         quint64 cr;
         quint64 lf;
         quint64 flags;
-        segmentBytes(data + i, n, mask, cr, lf, flags);
+        lineBytes(data + i, n, mask, cr, lf, flags);
         const quint64 breaks = cr | lf;
         const quint64 swallowed = lf & ((cr << 1) | quint64(crBefore));
         const quint64 sound = ((flags << 1) | flagCarry) & ((breaks << 2) | breakCarry);

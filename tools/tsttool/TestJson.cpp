@@ -430,26 +430,16 @@ public:
     bool readTest(TTest& test)
     {
         unsigned seen = 0;
-        if (!begin('{'))
+        const bool read = members([&](QByteArrayView key) {
+            if (key == "caption")
+                return once(seen, 1) && text(test.Caption) && !test.Caption.contains(SynonymSeparator);
+            if (key == "description")
+                return once(seen, 2) && text(test.Description);
+            if (key == "questions")
+                return once(seen, 4) && questions(test.Questions);
             return false;
-        do {
-            QByteArrayView key;
-            if (!keyOf(key))
-                return false;
-            if (key == "caption") {
-                if (!once(seen, 1) || !text(test.Caption) || test.Caption.contains(SynonymSeparator))
-                    return false;
-            } else if (key == "description") {
-                if (!once(seen, 2) || !text(test.Description))
-                    return false;
-            } else if (key == "questions") {
-                if (!once(seen, 4) || !questions(test.Questions))
-                    return false;
-            } else {
-                return false;
-            }
-        } while (next('}'));
-        if (!m_ok || seen != 7 || test.Caption.size() + 1 + test.Description.size() > kMaxTextBytes)
+        });
+        if (!read || seen != 7 || test.Caption.size() + 1 + test.Description.size() > kMaxTextBytes)
             return false;
         skipBlanks();
         return m_p == m_end;
@@ -494,6 +484,20 @@ private:
             return false;
         seen |= bit;
         return true;
+    }
+
+    // An object that is not empty, each member's key handed on with the reader before its value.
+    template <typename TMember>
+    bool members(TMember member)
+    {
+        if (!begin('{'))
+            return false;
+        do {
+            QByteArrayView key;
+            if (!keyOf(key) || !member(key))
+                return false;
+        } while (next('}'));
+        return m_ok;
     }
 
     // A key without escapes, then its colon.
@@ -648,39 +652,35 @@ private:
     {
         unsigned seen = 0;
         std::vector<TQuickAnswer> forms;
-        if (!begin('{'))
-            return false;
-        do {
-            QByteArrayView key;
-            if (!keyOf(key))
-                return false;
+        const bool read = members([&](QByteArrayView key) {
             qint64 n = 0;
-            if (key == "question") {
-                if (!once(seen, 1) || !text(q.Question))
-                    return false;
-            } else if (key == "picture") {
-                if (!once(seen, 2) || !text(q.Picture) || !pictureProblem(q.Picture).isEmpty())
-                    return false;
-            } else if (key == "kind") {
+            if (key == "question")
+                return once(seen, 1) && text(q.Question);
+            if (key == "picture")
+                return once(seen, 2) && text(q.Picture) && pictureProblem(q.Picture).isEmpty();
+            if (key == "kind") {
                 if (!once(seen, 4) || !integer(qkSingleChoice, qkKeyed, n))
                     return false;
                 q.Kind = quint8(n);
-            } else if (key == "priority") {
+                return true;
+            }
+            if (key == "priority") {
                 if (!once(seen, 8) || !integer(1, 10, n))
                     return false;
                 q.Priority = qint16(n);
-            } else if (key == "timeLimit") {
+                return true;
+            }
+            if (key == "timeLimit") {
                 if (!once(seen, 16) || !integer(-1, 600, n) || (n >= 0 && n < 5))
                     return false;
                 q.TimeLimit = qint32(n);
-            } else if (key == "answers") {
-                if (!once(seen, 32) || !answers(q.Answers, forms))
-                    return false;
-            } else {
-                return false;
+                return true;
             }
-        } while (next('}'));
-        if (!m_ok || seen != 63)
+            if (key == "answers")
+                return once(seen, 32) && answers(q.Answers, forms);
+            return false;
+        });
+        if (!read || seen != 63)
             return false;
         // The form of each answer must be the one of the question's kind, which may come after them.
         for (const TQuickAnswer& f : forms)
@@ -699,29 +699,23 @@ private:
             TAnswer& a = out.emplaceBack();
             TQuickAnswer& form = forms.emplace_back();
             unsigned seen = 0;
-            if (!begin('{'))
-                return false;
-            do {
-                QByteArrayView key;
-                if (!keyOf(key))
-                    return false;
-                if (key == "text") {
-                    if (!once(seen, 1) || !text(a.Text))
-                        return false;
-                } else if (key == "synonyms") {
-                    if (!once(seen, 1) || !synonyms(a.Text))
-                        return false;
+            const bool read = members([&](QByteArrayView key) {
+                qint64 n = 0;
+                if (key == "text")
+                    return once(seen, 1) && text(a.Text);
+                if (key == "synonyms") {
                     form.Keyed = true;
-                } else if (key == "value") {
-                    qint64 n = 0;
+                    return once(seen, 1) && synonyms(a.Text);
+                }
+                if (key == "value") {
                     if (!once(seen, 2) || !integer(-10, 10, n))
                         return false;
                     a.Value = qint16(n);
-                } else {
-                    return false;
+                    return true;
                 }
-            } while (next('}'));
-            if (!m_ok || seen != 3)
+                return false;
+            });
+            if (!read || seen != 3)
                 return false;
         } while (next(']'));
         return m_ok;

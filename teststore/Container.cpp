@@ -133,7 +133,11 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
         }
         QByteArray key;
         AnsiString comment;
-        switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment)) {
+        const QList<AnsiString> except{keyName};
+        // A listing comes from the same opening of the archive.
+        const TSharedZip::TListing listing{entries, &except};
+        switch (zip().ReadEntry(containerPath, keyName, MaxQuestionFileSize, key, &comment,
+                                mode == UnpackMode::ListOnly ? &listing : nullptr)) {
         case TZipEntryRead::Found:
             break;
         case TZipEntryRead::Missing:
@@ -145,11 +149,8 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
         }
         test.Caption = CaptionFromComment(comment);
         test.Description = DescriptionFromComment(comment);
-        const QList<AnsiString> except{keyName};
-        if (mode == UnpackMode::ListOnly) {
-            *entries = zip().List(containerPath, &except);
+        if (mode == UnpackMode::ListOnly)
             entries->append({keyName, key.size()});
-        }
         if (mode == UnpackMode::Everything || mode == UnpackMode::PicturesOnly)
             zip().Extract(containerPath, folder, nullptr, &except);
         if (mode == UnpackMode::Everything || mode == UnpackMode::QuestionFileOnly)

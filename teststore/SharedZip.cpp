@@ -251,12 +251,13 @@ TZipExtraction TSharedZip::Extract(const QString& path, const QString& folder, c
     return result;
 }
 
-QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiString>* exceptEntries)
+namespace {
+
+// What List gives, from an archive already open.
+QList<TZipEntryInfo> listOpened(zip_t* za, const QString& path, const QList<AnsiString>* exceptEntries)
 {
-    const BusyScope busy(*this);
     const auto fail = [&path](const QString& reason) { return unpackError(path, reason); };
-    const ZipPtr za = openOrThrow(path, m_password, fail);
-    Plan planned = plan(za.get(), path, QString(), nullptr, exceptEntries);
+    Plan planned = plan(za, path, QString(), nullptr, exceptEntries);
     std::sort(planned.jobs.begin(), planned.jobs.end(),
               [](const ExtractJob& a, const ExtractJob& b) { return a.index < b.index; });
     QList<TZipEntryInfo> entries;
@@ -265,10 +266,10 @@ QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiStrin
         if (!job.openable)
             continue;
         // Opening reads the local header and the encryption header with its check byte; nothing is inflated.
-        zip_file_t* file = zip_fopen_index(za.get(), job.index, 0);
+        zip_file_t* file = zip_fopen_index(za, job.index, 0);
         if (!file) {
-            const int code = zip_error_code_zip(zip_get_error(za.get()));
-            zip_error_clear(za.get());
+            const int code = zip_error_code_zip(zip_get_error(za));
+            zip_error_clear(za);
             if (notOpened(code))
                 continue;
             throw fail(QStringLiteral("%1: %2").arg(FromCp1251(job.name), libzipMessage(code)));
@@ -279,8 +280,18 @@ QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiStrin
     return entries;
 }
 
+} // namespace
+
+QList<TZipEntryInfo> TSharedZip::List(const QString& path, const QList<AnsiString>* exceptEntries)
+{
+    const BusyScope busy(*this);
+    const auto fail = [&path](const QString& reason) { return unpackError(path, reason); };
+    const ZipPtr za = openOrThrow(path, m_password, fail);
+    return listOpened(za.get(), path, exceptEntries);
+}
+
 TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name, qint64 maxSize, QByteArray& bytes,
-                                    AnsiString* comment)
+                                    AnsiString* comment, const TListing* listing)
 {
     const BusyScope busy(*this);
     const auto fail = [&path](const QString& reason) -> VelmError {
@@ -340,13 +351,15 @@ TZipEntryRead TSharedZip::ReadEntry(const QString& path, const AnsiString& name,
         throw fail(QStringLiteral("%1: данные короче, чем указано в архиве").arg(FromCp1251(name)));
     data.truncate(qsizetype(total));
     bytes = std::move(data);
+    if (listing)
+        *listing->Entries = listOpened(za.get(), path, listing->Except);
     return TZipEntryRead::Found;
 }
 
 bool TSharedZip::ReadComment(const QString& path, AnsiString& comment)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     EndRecord end;
     if (!findEndRecord(file, end))

@@ -78,11 +78,19 @@ public:
     // tell the ones the password does not open. Raises VelmError as Extract does before it writes.
     QList<TZipEntryInfo> List(const QString& path, const QList<AnsiString>* exceptEntries = nullptr);
 
-    // Reads the entry of that name (the last, when there are several) into memory, with the archive comment when
-    // asked; nothing is written to disk. Raises VelmError naming the archive when it cannot be read or is
-    // damaged, or when the entry claims more than maxSize bytes (checked before anything is allocated).
+    // Where ReadEntry puts what List(path, Except) gives, from the same opening of the archive.
+    struct TListing
+    {
+        QList<TZipEntryInfo>* Entries;
+        const QList<AnsiString>* Except = nullptr;
+    };
+
+    // Reads the entry of that name (the last, when there are several) into memory, with the archive comment and
+    // the listing when asked (the listing only when the entry was found); nothing is written to disk. Raises
+    // VelmError naming the archive when it cannot be read or is damaged, or when the entry claims more than
+    // maxSize bytes (checked before anything is allocated).
     TZipEntryRead ReadEntry(const QString& path, const AnsiString& name, qint64 maxSize, QByteArray& bytes,
-                            AnsiString* comment = nullptr);
+                            AnsiString* comment = nullptr, const TListing* listing = nullptr);
 
     // The archive comment, read from the end-of-central-directory record alone; false for anything that is
     // not a readable ZIP archive.

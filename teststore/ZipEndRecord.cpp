@@ -6,7 +6,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace ZipParts {
 
@@ -79,7 +82,7 @@ bool localHeadersAgree(const QString& path)
 {
     QFile file(path);
     EndRecord end;
-    if (!file.open(QIODevice::ReadOnly) || !findEndRecord(file, end))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !findEndRecord(file, end))
         return false;
     if (end.centralSize == 0xFFFFFFFFu || end.centralOffset == 0xFFFFFFFFu || end.entries == 0xFFFF)
         return true; // a ZIP64 archive: libzip reads its own records
@@ -102,10 +105,13 @@ bool localHeadersAgree(const QString& path)
             return false;
         const QByteArray name = central.mid(at + kCentralRecordSize, nameLength);
         if (localOffset != 0xFFFFFFFFu) {
-            if (!file.seek(localOffset))
-                return false;
-            const QByteArray local = file.read(30 + nameLength);
-            if (local.size() != 30 + nameLength || !local.startsWith(QByteArray("PK\x03\x04", 4)) ||
+            // One call per header: a seek and a read would be two for each of many entries.
+            QByteArray local(30 + nameLength, Qt::Uninitialized);
+            ssize_t got;
+            do
+                got = ::pread(file.handle(), local.data(), size_t(local.size()), off_t(localOffset));
+            while (got < 0 && errno == EINTR);
+            if (got != local.size() || !local.startsWith(QByteArray("PK\x03\x04", 4)) ||
                 qFromLittleEndian<quint16>(local.constData() + 8) != method ||
                 qFromLittleEndian<quint16>(local.constData() + 26) != nameLength || local.mid(30) != name)
                 return false;

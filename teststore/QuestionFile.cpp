@@ -9,8 +9,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -22,6 +24,9 @@ namespace {
 constexpr char kEscape = 0x10;
 constexpr char kEscapeFlip = 0x40;
 constexpr char kEndOfFileMark = 0x1A;
+
+// How much of a question file is in memory at once while it is read: some chunks of the read.
+constexpr qsizetype kReadWindow = 1024 * 1024;
 
 bool needsEscape(char c)
 {
@@ -62,16 +67,18 @@ void appendNumberLine(QByteArray& out, qint64 value)
 class LineReader
 {
 public:
-    // The buffer holds the whole content, or has room for the whole file of which `loaded` bytes are in.
-    LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source)
-        : m_source(source), m_pos(buffer.data()), m_end(m_pos + loaded), m_capacityEnd(m_pos + buffer.size())
+    // The buffer holds the whole content (no source), or is a window of which `loaded` bytes are in onto the
+    // first `size` bytes of the source.
+    LineReader(QByteArray& buffer, qsizetype loaded, QIODevice* source, qint64 size = 0)
+        : m_buffer(&buffer), m_source(source), m_unread(size - loaded), m_pos(buffer.data()), m_end(m_pos + loaded),
+          m_capacityEnd(m_pos + buffer.size())
     {}
 
     bool failed() const { return m_failed; }
 
     AnsiString readText()
     {
-        char* const start = m_pos;
+        char* start = m_pos;
         char* out = start;
         char* p = start;
         for (;;) {
@@ -99,7 +106,7 @@ public:
                         return finishText(start, out, p);
                     }
                     if (c == kEscape) {
-                        if (p + 1 == end && refill())
+                        if (p + 1 == end && refill(start, {&start, &out, &p}))
                             break; // look at the pair again with its second byte in
                         if (p + 1 < end && needsEscape(static_cast<char>(p[1] ^ kEscapeFlip))) {
                             *out++ = static_cast<char>(static_cast<quint8>(p[1] ^ kEscapeFlip) + Install::TextShift);
@@ -111,7 +118,7 @@ public:
                 *out++ = static_cast<char>(static_cast<quint8>(c) + Install::TextShift);
                 ++p;
             }
-            if (p == m_end && !refill())
+            if (p == m_end && !refill(start, {&start, &out, &p}))
                 return finishText(start, out, p);
         }
     }
@@ -164,18 +171,41 @@ private:
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    // Reads the next chunk of the file behind what is in; false at the end of the file.
-    bool refill()
+    // Reads the next chunk of the file behind what is in; false at the end of the file. A full window first
+    // drops what is done with, the bytes before keep, moving the rest to its front, or grows when none is;
+    // m_pos and the pointers given move with the bytes.
+    bool refill(char* keep, std::initializer_list<char**> moving = {})
     {
-        if (!m_source || m_end == m_capacityEnd)
+        if (!m_source || m_unread <= 0)
             return false;
-        const qint64 n = m_source->read(m_end, std::min<qint64>(kChunk, m_capacityEnd - m_end));
+        if (m_end == m_capacityEnd) {
+            char* const front = m_buffer->data();
+            const qsizetype posAt = m_pos - keep;
+            const qsizetype endAt = m_end - keep;
+            std::array<qsizetype, 3> at{};
+            size_t k = 0;
+            for (char** q : moving)
+                at[k++] = *q - keep;
+            if (keep > front)
+                std::memmove(front, keep, size_t(endAt));
+            else
+                m_buffer->resize(std::max<qsizetype>(2 * m_buffer->size(), kChunk));
+            char* const base = m_buffer->data();
+            m_pos = base + posAt;
+            m_end = base + endAt;
+            m_capacityEnd = base + m_buffer->size();
+            k = 0;
+            for (char** q : moving)
+                *q = base + at[k++];
+        }
+        const qint64 n = m_source->read(m_end, std::min<qint64>({kChunk, m_capacityEnd - m_end, m_unread}));
         if (n <= 0) {
             m_failed = n < 0;
             m_source = nullptr; // the file ended early (it shrank): what is in is all there is
             return false;
         }
         m_end += n;
+        m_unread -= n;
         return true;
     }
 
@@ -188,7 +218,7 @@ private:
 
     bool atEnd()
     {
-        if (m_pos == m_end && !refill())
+        if (m_pos == m_end && !refill(m_pos))
             return true;
         if (*m_pos != kEndOfFileMark)
             return false;
@@ -253,7 +283,9 @@ private:
             ++m_pos;
     }
 
+    QByteArray* m_buffer;
     QIODevice* m_source = nullptr;
+    qint64 m_unread = 0; // bytes of the source not yet read
     bool m_failed = false;
     char* m_pos = nullptr;
     char* m_end = nullptr;
@@ -310,12 +342,13 @@ void emptyTest(TTest& test)
     test.Questions.clear();
 }
 
-bool parseInto(QByteArray& buffer, qsizetype loaded, QIODevice* source, const AnsiString& pictureFolder, TTest& test)
+bool parseInto(QByteArray& buffer, qsizetype loaded, QIODevice* source, qint64 size, const AnsiString& pictureFolder,
+               TTest& test)
 {
     TTestQuestions questions;
     bool ok = false;
     {
-        LineReader reader(buffer, loaded, source);
+        LineReader reader(buffer, loaded, source, size);
         ok = parseQuestions(reader, pictureFolder, questions) && !reader.failed();
     }
     if (!ok) {
@@ -387,7 +420,7 @@ bool ParseQuestionFile(QByteArray content, const AnsiString& pictureFolder, TTes
         emptyTest(test);
         return false;
     }
-    return parseInto(content, content.size(), nullptr, pictureFolder, test);
+    return parseInto(content, content.size(), nullptr, content.size(), pictureFolder, test);
 }
 
 bool ReadQuestionFile(const QString& path, TTest& test)
@@ -402,7 +435,8 @@ bool ReadQuestionFile(const QString& path, TTest& test)
         return false;
     }
     const AnsiString folder = ToCp1251(path.left(path.lastIndexOf(u'/') + 1));
-    // Room for the whole file; the reader fills it chunk by chunk as it decodes.
-    QByteArray buffer(file.size(), Qt::Uninitialized);
-    return parseInto(buffer, 0, &file, folder, test);
+    // A window onto the file, filled chunk by chunk as the reader decodes: the texts are copied out of it, so
+    // the whole file is never in memory at once.
+    QByteArray buffer(std::min<qint64>(file.size(), kReadWindow), Qt::Uninitialized);
+    return parseInto(buffer, 0, &file, file.size(), folder, test);
 }

@@ -389,3 +389,31 @@ TEST_F(QuestionFileTest, LargeFileReadInChunksGivesEveryQuestion)
     ASSERT_TRUE(ReadQuestionFile(path(), lf));
     EXPECT_EQ(lf.Questions, t.Questions);
 }
+
+// The file is read through a window of a few chunks: texts longer than the window, escapes and line ends cut
+// by its edges, read the same as from the whole file in memory.
+TEST_F(QuestionFileTest, WindowOntoTheFileReadsAsTheWholeFile)
+{
+    QRandomGenerator random(1251);
+    // Bytes that scramble to CR, LF, the end mark and the escape byte are written escaped.
+    const AnsiString alphabet = AnsiString("ab \x12\x0F\x1F\x15") + Cp("Яя");
+    AnsiString pattern;
+    for (int k = 0; k < 100000; ++k)
+        pattern += alphabet.at(random.bounded(alphabet.size()));
+    TTest t;
+    for (int i = 0; i < 300; ++i) {
+        TTestQuestion& q = t.Questions.emplaceBack();
+        const qsizetype from = random.bounded(pattern.size() / 2);
+        q.Question = i % 50 == 7 ? pattern.repeated(30) : pattern.mid(from, random.bounded(40000));
+        q.Answers = {{AnsiString::number(i), qint16(i % 7)}};
+    }
+    const QByteArray bytes = QuestionFileBytes(t);
+    ASSERT_GT(bytes.size(), 8 * 1024 * 1024);
+    WriteFileBytes(path(), bytes);
+    TTest fromFile;
+    ASSERT_TRUE(ReadQuestionFile(path(), fromFile));
+    TTest inMemory;
+    ASSERT_TRUE(ParseQuestionFile(bytes, folder(), inMemory));
+    EXPECT_EQ(fromFile.Questions, inMemory.Questions);
+    EXPECT_EQ(fromFile.Questions, t.Questions);
+}

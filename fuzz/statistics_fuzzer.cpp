@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The check in segments, which judges each apart, finds what the stream finds.
     for (const qint64 segment : {1, 7, 64, 1000}) {
         const TStatisticReader reader(path);
-        if (!(CheckStatistics(reader, 1, segment).Shape == shape))
+        if (!(CheckStatistics(reader, 2, segment).Shape == shape))
             __builtin_trap();
     }
     if (!shape.problem.isEmpty())

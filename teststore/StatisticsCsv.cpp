@@ -689,7 +689,8 @@ TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int bef
         const quint64 breaks = cr | lf;
         const quint64 swallowed = lf & ((cr << 1) | quint64(crBefore));
         const quint64 sound = ((flags << 1) | flagCarry) & ((breaks << 2) | breakCarry);
-        for (quint64 ends = breaks & ~swallowed; ends != 0; ends &= ends - 1) {
+        const quint64 chunkEnds = breaks & ~swallowed;
+        for (quint64 ends = chunkEnds; ends != 0; ends &= ends - 1) {
             const int bit = std::countr_zero(ends);
             const qint64 j = scan.Ends++;
             if (j < 8)
@@ -697,8 +698,9 @@ TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int bef
             qint64& bad = scan.FirstBad[size_t(j & 7)];
             if (bad < 0 && ((sound >> bit) & 1) == 0)
                 bad = j;
-            scan.LastEnd = start + i + bit;
         }
+        if (chunkEnds != 0)
+            scan.LastEnd = start + i + 63 - std::countl_zero(chunkEnds);
         crBefore = (cr >> (n - 1)) & 1;
         flagCarry = (flags >> (n - 1)) & 1;
         breakCarry = n >= 2 ? (breaks >> (n - 2)) & 3 : (breakCarry >> 1) | ((breaks & 1) << 1);
@@ -713,6 +715,13 @@ TSegmentScan scanSegment(const char* data, qsizetype size, qint64 start, int bef
 TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qint64 segmentSize)
 {
     TStatisticsCheck check;
+    if (workers <= 1) {
+        // On one thread the stream is quicker: it judges only the first lines of records.
+        TStatisticsShapeScanner scanner(Install::StatisticsMask);
+        check.Size = reader.ReadStored([&](const char* data, qsizetype size) { return scanner.Feed(data, size); });
+        check.Shape = scanner.Finish();
+        return check;
+    }
     check.Size = reader.StoredSize();
     const size_t segments = size_t((check.Size + segmentSize - 1) / segmentSize);
     const auto work = [&](size_t k, TSegmentScan& scan) {

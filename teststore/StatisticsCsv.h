@@ -116,8 +116,8 @@ struct TStatisticsCheck
     qint64 Size = 0;
 };
 
-// StatisticsShape of the file the reader holds, segment by segment on up to workers threads at once. Raises
-// VelmError naming the file when it cannot be read.
+// StatisticsShape of the file the reader holds, segment by segment on up to workers threads at once (on one, as
+// a stream, with no cuts). Raises VelmError naming the file when it cannot be read.
 TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qint64 segmentSize = 256 * 1024);
 
 // The CSV of the first size bytes of the statistics file CheckStatistics checked, the header not included,

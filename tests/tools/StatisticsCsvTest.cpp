@@ -318,10 +318,18 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
         TStatisticsCheck check;
         {
             const TStatisticReader reader(path);
-            check = CheckStatistics(reader, 1 + random.bounded(3), segment);
+            check = CheckStatistics(reader, 2 + random.bounded(2), segment);
         }
         EXPECT_EQ(check.Shape, shape) << round << " in segments of " << segment;
         EXPECT_EQ(check.Size, stored.size()) << round;
+        {
+            const TStatisticReader reader(path);
+            const TStatisticsCheck alone = CheckStatistics(reader, 1);
+            EXPECT_EQ(alone.Shape, shape) << round << " on one thread";
+            if (shape.problem.isEmpty()) {
+                EXPECT_EQ(alone.Size, stored.size()) << round << " on one thread";
+            }
+        }
         if (badLine >= 0) {
             EXPECT_EQ(shape.problem, QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(badLine))
                 << round;

@@ -185,8 +185,9 @@ void lineBytes(const char* data, qsizetype size, char mask, quint64& cr, quint64
 
 } // namespace
 
-// A line ends at every CR and at every LF that does not follow a CR; the line ends are found 64 bytes at
-// a time, so the bytes in between are never looked at one by one.
+// A line ends at every CR and at every LF that does not follow a CR, and a record's first line is sound when
+// the two bytes before its end are 0 or 1 and a CR or LF (or the start of the file); both are worked out 64
+// bytes at a time, so the bytes in between are never looked at one by one.
 bool TStatisticsShapeScanner::Feed(const char* data, qsizetype size)
 {
     if (m_badLine >= 0)
@@ -197,17 +198,22 @@ bool TStatisticsShapeScanner::Feed(const char* data, qsizetype size)
         quint64 lf;
         quint64 flags;
         lineBytes(data + i, n, char(m_mask), cr, lf, flags);
+        const quint64 breaks = cr | lf;
         const quint64 swallowed = lf & ((cr << 1) | quint64(m_crBefore));
-        m_crBefore = (cr >> (n - 1)) & 1;
-        for (quint64 ends = (cr | lf) & ~swallowed; ends != 0; ends &= ends - 1) {
-            const qint64 at = m_base + i + std::countr_zero(ends);
-            if ((m_lines & 7) == 0 && !recordStarts(at, data)) {
+        const quint64 sound = ((flags << 1) | m_flagCarry) & ((breaks << 2) | m_breakCarry);
+        const quint64 ends = breaks & ~swallowed;
+        for (quint64 e = ends; e != 0; e &= e - 1) {
+            if ((m_lines & 7) == 0 && ((sound >> std::countr_zero(e)) & 1) == 0) {
                 m_badLine = m_lines;
                 return false;
             }
-            m_lastEnd = at;
             ++m_lines;
         }
+        if (ends != 0)
+            m_lastEnd = m_base + i + 63 - std::countl_zero(ends);
+        m_crBefore = (cr >> (n - 1)) & 1;
+        m_flagCarry = (flags >> (n - 1)) & 1;
+        m_breakCarry = n >= 2 ? (breaks >> (n - 2)) & 3 : (m_breakCarry >> 1) | ((breaks & 1) << 1);
     }
     if (size >= 2) {
         m_tail[0] = char(data[size - 2] ^ m_mask);
@@ -218,20 +224,6 @@ bool TStatisticsShapeScanner::Feed(const char* data, qsizetype size)
     }
     m_base += size;
     return true;
-}
-
-// The plain byte at a place in the block being fed, or among the last two before it.
-char TStatisticsShapeScanner::plainAt(qint64 at, const char* block) const
-{
-    return at >= m_base ? char(block[at - m_base] ^ m_mask) : m_tail[at - m_base + 2];
-}
-
-// A record's first line is one byte, 0 or 1, after the line end before it (and the LF of a CR LF); at is
-// where it ends.
-bool TStatisticsShapeScanner::recordStarts(qint64 at, const char* block)
-{
-    const qint64 distance = at - m_lastEnd;
-    return (distance == 2 || (distance == 3 && plainAt(at - 2, block) == '\n')) && isFlag(plainAt(at - 1, block));
 }
 
 namespace {

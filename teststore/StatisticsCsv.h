@@ -49,16 +49,16 @@ public:
     TStatisticsShape Finish() const;
 
 private:
-    bool recordStarts(qint64 at, const char* block);
-    char plainAt(qint64 at, const char* block) const;
-
     quint8 m_mask;
     qint64 m_base = 0;     // where the next block starts in the file
     qint64 m_lastEnd = -1; // the last line's CR or LF
     qint64 m_lines = 0;
     qint64 m_badLine = -1;
-    bool m_crBefore = false; // the last byte fed is a CR: an LF right after it belongs to that line end
-    char m_tail[2] = {};     // the last two plain bytes fed
+    bool m_crBefore = false;  // the last byte fed is a CR: an LF right after it belongs to that line end
+    quint64 m_flagCarry = 0;  // the last byte fed is 0 or 1
+    quint64 m_breakCarry = 2; // bit 1: the last byte fed is CR or LF, bit 0: the one before; at the start, as
+                              // if a line had ended just before the file
+    char m_tail[2] = {};      // the last two plain bytes fed
 };
 
 // The CSV of the records in bytes that stream by in blocks of any size, each byte XORed with mask first;

@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AppendStatisticsCsvLine(expected, r);
         return true;
     });
-    for (const bool fast : {true, false}) {
+    for (const TStatisticsCsvWriter::TWay way :
+         {TStatisticsCsvWriter::Fastest, TStatisticsCsvWriter::Ssse3, TStatisticsCsvWriter::ByteTable}) {
         QByteArray csv;
-        TStatisticsCsvWriter writer(Install::StatisticsMask, [&](QByteArrayView t) { csv += t; }, 64, fast);
+        TStatisticsCsvWriter writer(Install::StatisticsMask, [&](QByteArrayView t) { csv += t; }, 64, way);
         writer.Feed(bytes.constData(), bytes.size());
         writer.Finish();
         if (csv != expected)

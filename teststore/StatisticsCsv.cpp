@@ -18,6 +18,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -377,6 +378,110 @@ constexpr TPackTable kPack = packTable();
     out = d;
     return p;
 }
+// Byte i of the 32 is FF where bit i is set.
+[[gnu::target("avx2")]] inline __m256i bitsToBytes32(unsigned bits)
+{
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(int(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                             3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(qint64(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+[[gnu::target("avx2")]] inline __m256i select32(__m256i where, __m256i yes, __m256i no)
+{
+    return _mm256_blendv_epi8(no, yes, where);
+}
+
+// convertSsse3 thirty-two bytes at a time, the pairs packed half a lane at a time as there; the rest of the
+// bytes, fewer than thirty-two, go through convertSsse3.
+[[gnu::target("avx2")]] const char* convertAvx2(const char* p, const char* end, char*& out, const char* roomEnd,
+                                                char mask, TStatisticsCsvWriter::TState& state)
+{
+    char* d = out;
+    int line = state.Line;
+    bool crBefore = state.CrBefore;
+    bool lineOpen = state.LineOpen;
+    bool stopped = false;
+    // A step writes up to 72 bytes from d, so 56 past roomEnd at most.
+    while (end - p >= 32 && d + 16 <= roomEnd) {
+        const __m256i v =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8(mask));
+        const __m256i crs = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'));
+        const __m256i lfs = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+        const __m256i quotes =
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
+        const __m256i letters = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-65)),
+                                                 _mm256_cmpgt_epi8(_mm256_setzero_si256(), v));
+        const quint64 fast = quint64(~unsigned(_mm256_movemask_epi8(_mm256_or_si256(v, quotes))) |
+                                     unsigned(_mm256_movemask_epi8(letters)));
+        const int run = std::countr_zero(~fast);
+        if (run == 0) {
+            stopped = true;
+            break;
+        }
+        // The CRs one byte on, across the middle of the register, and the one before this step.
+        const __m256i crsOn = _mm256_or_si256(
+            _mm256_alignr_epi8(crs, _mm256_permute2x128_si256(crs, crs, 0x08), 15),
+            _mm256_setr_epi64x(crBefore ? 0xFF : 0, 0, 0, 0));
+        const __m256i swallowed = _mm256_and_si256(lfs, crsOn);
+        const __m256i endBytes = _mm256_andnot_si256(swallowed, _mm256_or_si256(crs, lfs));
+        const unsigned within = run == 32 ? ~0u : (1u << run) - 1;
+        const unsigned ends = unsigned(_mm256_movemask_epi8(endBytes)) & within;
+
+        const __m256i upper = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-17));
+        __m256i lead = _mm256_sub_epi8(_mm256_set1_epi8(char(0xD0)), upper);
+        __m256i trail = select32(letters,
+                                 _mm256_add_epi8(_mm256_sub_epi8(v, _mm256_set1_epi8(0x30)),
+                                                 _mm256_and_si256(upper, _mm256_set1_epi8(-0x40))),
+                                 v);
+        __m256i keepLead = letters;
+        __m256i keepTrail = _mm256_cmpeq_epi8(swallowed, _mm256_setzero_si256());
+        if (ends != 0) {
+            trail = select32(endBytes, _mm256_set1_epi8(','), trail);
+            unsigned recordEnds = 0;
+            for (unsigned e = ends; e != 0; e &= e - 1) {
+                if (line == kLinesPerRecord - 1)
+                    recordEnds |= e & (0u - e);
+                line = (line + 1) & (kLinesPerRecord - 1);
+            }
+            if (recordEnds != 0) {
+                const __m256i records = bitsToBytes32(recordEnds);
+                lead = select32(records, _mm256_set1_epi8('\r'), lead);
+                trail = select32(records, _mm256_set1_epi8('\n'), trail);
+                keepLead = _mm256_or_si256(keepLead, records);
+            }
+        }
+        if (run < 32) {
+            const __m256i withinBytes = bitsToBytes32(within);
+            keepLead = _mm256_and_si256(keepLead, withinBytes);
+            keepTrail = _mm256_and_si256(keepTrail, withinBytes);
+        }
+        // Per lane: the low pairs are bytes 0..7 and 16..23, the high ones 8..15 and 24..31.
+        const __m256i low = _mm256_unpacklo_epi8(lead, trail);
+        const __m256i high = _mm256_unpackhi_epi8(lead, trail);
+        const unsigned keepLow = unsigned(_mm256_movemask_epi8(_mm256_unpacklo_epi8(keepLead, keepTrail)));
+        const unsigned keepHigh = unsigned(_mm256_movemask_epi8(_mm256_unpackhi_epi8(keepLead, keepTrail)));
+        d = packBytes(d, _mm256_castsi256_si128(low), keepLow & 0xFFFF);
+        d = packBytes(d, _mm256_castsi256_si128(high), keepHigh & 0xFFFF);
+        d = packBytes(d, _mm256_extracti128_si256(low, 1), keepLow >> 16);
+        d = packBytes(d, _mm256_extracti128_si256(high, 1), keepHigh >> 16);
+        const unsigned last = 1u << (run - 1);
+        crBefore = (unsigned(_mm256_movemask_epi8(crs)) & last) != 0;
+        lineOpen = (unsigned(_mm256_movemask_epi8(_mm256_or_si256(crs, lfs))) & last) == 0;
+        p += run;
+        if (run < 32) {
+            stopped = true;
+            break;
+        }
+    }
+    state.Line = line;
+    state.CrBefore = crBefore;
+    state.LineOpen = lineOpen;
+    out = d;
+    return stopped ? p : convertSsse3(p, end, out, roomEnd, mask, state);
+}
 #endif
 
 // Without SSSE3 every byte takes the byte table.
@@ -385,11 +490,13 @@ const char* convertNothing(const char* p, const char*, char*&, const char*, char
     return p;
 }
 
-TStatisticsCsvWriter::TConvert fastestConverter()
+TStatisticsCsvWriter::TConvert converter(TStatisticsCsvWriter::TWay way)
 {
 #ifdef __SSE2__
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3"))
+    if (way == TStatisticsCsvWriter::Fastest && __builtin_cpu_supports("avx2"))
+        return convertAvx2;
+    if (way != TStatisticsCsvWriter::ByteTable && __builtin_cpu_supports("ssse3"))
         return convertSsse3;
 #endif
     return convertNothing;
@@ -397,8 +504,8 @@ TStatisticsCsvWriter::TConvert fastestConverter()
 
 } // namespace
 
-TStatisticsCsvWriter::TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk, bool fast)
-    : m_mask(mask), m_out(std::move(out)), m_chunk(chunk), m_convert(fast ? fastestConverter() : convertNothing)
+TStatisticsCsvWriter::TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk, TWay way)
+    : m_mask(mask), m_out(std::move(out)), m_chunk(chunk), m_convert(converter(way))
 {
     m_text.resize(size_t(chunk + 64 * 1024));
 }
@@ -417,7 +524,7 @@ void TStatisticsCsvWriter::Feed(const char* data, qsizetype size)
     const char* const end = data + size;
     while (p < end) {
         if (!m_quoted) {
-            // One step of the converter writes at most 32 bytes past the room's end.
+            // The converter writes at most 64 bytes past the end it is given.
             char* d = room(64);
             p = m_convert(p, end, d, m_text.data() + m_text.size() - 64, char(m_mask), m_state);
             m_size = d - m_text.data();

@@ -77,13 +77,21 @@ public:
         bool CrBefore = false; // the last byte was a CR: an LF right after it belongs to that line end
         bool LineOpen = false; // bytes of the current line were fed
     };
-    // Converts what it can of the bytes at p (masked with mask) into d, writing no further than 32 bytes
+    // Converts what it can of the bytes at p (masked with mask) into d, writing no further than 64 bytes
     // past roomEnd; returns where it stopped.
     using TConvert = const char* (*)(const char* p, const char* end, char*& d, const char* roomEnd, char mask,
                                      TState& state);
 
-    // Without fast, every byte goes through the byte table, as on a processor without SSSE3.
-    TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk = 256 * 1024, bool fast = true);
+    // The ways to convert a field, the fastest the processor has by default: with AVX2, with SSSE3, or every
+    // byte through the byte table (as without SSSE3). A way the processor lacks gives the next.
+    enum TWay
+    {
+        Fastest,
+        Ssse3,
+        ByteTable,
+    };
+
+    TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk = 256 * 1024, TWay way = Fastest);
 
     void Feed(const char* data, qsizetype size);
     // Ends a last record that lacks lines (its missing fields empty) and hands on the rest. The writer then

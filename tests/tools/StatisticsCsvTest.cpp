@@ -338,7 +338,8 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
         EXPECT_TRUE(shape.problem.isEmpty()) << round << shape.problem.toStdString();
         EXPECT_EQ(shape.lastRecordShort, lastShort) << round;
 
-        for (const bool fast : {true, false}) {
+        for (const TStatisticsCsvWriter::TWay way :
+             {TStatisticsCsvWriter::Fastest, TStatisticsCsvWriter::Ssse3, TStatisticsCsvWriter::ByteTable}) {
             QByteArray csv;
             TStatisticsCsvWriter writer(
                 Install::StatisticsMask,
@@ -347,10 +348,10 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
                     EXPECT_TRUE(piece.endsWith("\r\n")) << round;
                     csv += piece;
                 },
-                64, fast);
+                64, way);
             feedInPieces(stored, random, [&](const char* data, qsizetype size) { writer.Feed(data, size); });
             writer.Finish();
-            EXPECT_EQ(csv, expected) << round << (fast ? " fast" : " byte by byte");
+            EXPECT_EQ(csv, expected) << round << " the way " << int(way);
         }
 
         // Cut where records start, the pieces convert on threads and come out in order.

@@ -5,13 +5,13 @@
 #include "VelmError.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <cstring>
 #include <utility>
 
 #include <string.h>

@@ -74,7 +74,8 @@ void appendJson(QByteArray& out, const AnsiString& text)
 {
     const std::array<TJsonByte, 256>& escaped = escapedBytes();
     const qsizetype start = out.size();
-    out.resize(start + 2 + 6 * text.size() + 2);
+    // Room for the widest form of every byte and for the eight copied at the last one.
+    out.resize(start + 2 + qsizetype(sizeof(TJsonByte::Bytes)) * (text.size() + 1));
     char* d = out.data() + start;
     *d++ = '"';
     for (const char c : text) {

@@ -2,16 +2,14 @@
 
 #include "Cp1251.h"
 #include "InstallSettings.h"
+#include "OrderedWorkers.h"
 #include "VelmError.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <string.h>
@@ -627,111 +625,6 @@ struct TPiece
     qint64 To;
 };
 
-// Workers do the pieces of a job a window ahead of the one the caller's thread takes, which takes them in
-// order. A piece's result, once given back, serves a later piece with what it holds (its room).
-template <typename TResult>
-class TOrderedWorkers
-{
-public:
-    // Does piece k into result; may raise VelmError, which stops the job.
-    using TWork = std::function<void(size_t k, TResult& result)>;
-
-    TOrderedWorkers(size_t pieces, int workers, TWork work)
-        : m_work(std::move(work)), m_pieces(pieces), m_done(pieces), m_window(size_t(workers) + 1)
-    {
-        for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { run(); });
-    }
-
-    ~TOrderedWorkers()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_room.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-    TOrderedWorkers(const TOrderedWorkers&) = delete;
-    TOrderedWorkers& operator=(const TOrderedWorkers&) = delete;
-
-    // Waits for piece k; raises the first failure.
-    TResult take(size_t k)
-    {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_done[k].has_value() || !m_error.isEmpty(); });
-        if (!m_error.isEmpty())
-            throw VelmError(m_error);
-        TResult result = std::move(*m_done[k]);
-        m_done[k].reset();
-        m_taken = k + 1;
-        lock.unlock();
-        m_room.notify_all();
-        return result;
-    }
-
-    void giveBack(TResult&& result)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(result));
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            size_t k = 0;
-            std::optional<TResult> result;
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [&] { return m_stop || m_next >= m_pieces || m_next < m_taken + m_window; });
-                if (m_stop || m_next >= m_pieces)
-                    return;
-                k = m_next++;
-                if (!m_free.empty()) {
-                    result = std::move(m_free.back());
-                    m_free.pop_back();
-                } else {
-                    result.emplace();
-                }
-            }
-            QString error;
-            try {
-                m_work(k, *result);
-            } catch (const VelmError& e) {
-                error = e.message();
-                result.reset();
-            }
-            {
-                const std::lock_guard lock(m_mutex);
-                if (result) {
-                    m_done[k] = std::move(result);
-                } else if (m_error.isEmpty()) {
-                    m_error = error;
-                    m_stop = true;
-                }
-            }
-            m_ready.notify_all();
-        }
-    }
-
-    const TWork m_work;
-    const size_t m_pieces;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::vector<std::optional<TResult>> m_done;
-    std::vector<TResult> m_free;
-    const size_t m_window;
-    size_t m_next = 0;
-    size_t m_taken = 0;
-    bool m_stop = false;
-    QString m_error; // the first failure
-    std::vector<std::thread> m_threads;
-};
-
 // A piece starts where a record starts, so it converts alone; the last one ends the file's last record.
 // Each thread keeps its buffers from piece to piece.
 void convertPiece(const TStatisticReader& reader, TPiece piece, QByteArray& csv)
@@ -834,7 +727,7 @@ TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qi
     };
     std::optional<TOrderedWorkers<TSegmentScan>> parallel;
     if (workers > 1 && segments > 1)
-        parallel.emplace(segments, std::min<int>(workers, int(segments)), work);
+        parallel.emplace(segments, std::min<int>(workers, int(segments)), size_t(workers) + 1, work);
 
     qint64 lines = 0;
     qint64 lastEnd = -1;
@@ -890,7 +783,8 @@ void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::
         writer.Finish();
         return;
     }
-    TOrderedWorkers<QByteArray> convert(pieces.size(), std::min<int>(workers, int(pieces.size())),
+    const int threads = std::min<int>(workers, int(pieces.size()));
+    TOrderedWorkers<QByteArray> convert(pieces.size(), threads, size_t(threads) + 1,
                                         [&](size_t k, QByteArray& csv) { convertPiece(reader, pieces[k], csv); });
     for (size_t k = 0; k < pieces.size(); ++k) {
         QByteArray csv = convert.take(k);

@@ -1,5 +1,6 @@
 #include "ZipPacking.h"
 
+#include "OrderedWorkers.h"
 #include "VelmError.h"
 #include "ZipParts.h"
 
@@ -10,10 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace ZipParts {
@@ -126,48 +125,30 @@ class ParallelPacker::Impl
 {
 public:
     Impl(const QList<TZipInput>& inputs, const QList<qint64>& sizes, const QByteArray& password, int workers)
-        : m_inputs(inputs), m_sizes(sizes), m_password(password), m_slots(size_t(inputs.size())),
-          m_fractions(new std::atomic<double>[size_t(inputs.size())]),
-          m_window(std::max<qsizetype>(4, 2 * qsizetype(workers)))
+        : m_sizes(sizes), m_fractions(new std::atomic<double>[size_t(inputs.size())])
     {
         for (qsizetype i = 0; i < inputs.size(); ++i)
             m_fractions[size_t(i)].store(0.0);
-        for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { run(); });
+        m_workers.emplace(size_t(inputs.size()), workers, size_t(std::max(4, 2 * workers)),
+                          [this, &inputs, &password](size_t k, PackedEntry& entry) {
+                              const TZipInput& input = inputs[qsizetype(k)];
+                              QString reason;
+                              entry = PackedEntry{packEntry(input, password, m_fractions[k], reason)};
+                              if (reason.isEmpty() && !splitSingleEntryArchive(entry))
+                                  reason = QStringLiteral("неожиданное строение архива");
+                              m_fractions[k].store(1.0);
+                              if (!reason.isEmpty()) {
+                                  const QString source =
+                                      input.FilePath.isEmpty() ? FromCp1251(input.EntryName) : input.FilePath;
+                                  throw VelmError(QStringLiteral("Не удалось сжать файл %1: %2").arg(source, reason));
+                              }
+                          });
     }
-
-    ~Impl()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_room.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
 
     // Waits for entry k, calling tick while it waits; raises VelmError when packing failed.
     PackedEntry take(qsizetype k, const std::function<void()>& tick)
     {
-        std::unique_lock lock(m_mutex);
-        // After a failure the workers stop, so entry k may never come.
-        while (!m_slots[size_t(k)].done && m_error.isEmpty()) {
-            m_ready.wait_for(lock, kProgressTick);
-            lock.unlock();
-            tick();
-            lock.lock();
-        }
-        if (!m_error.isEmpty())
-            throw VelmError(m_error);
-        PackedEntry entry = std::move(m_slots[size_t(k)].entry);
-        m_taken = k + 1;
-        lock.unlock();
-        m_room.notify_all();
-        return entry;
+        return m_workers->take(size_t(k), tick, kProgressTick);
     }
 
     // Input bytes packed so far, in-progress entries counted by their share.
@@ -180,61 +161,9 @@ public:
     }
 
 private:
-    struct Slot
-    {
-        bool done = false;
-        PackedEntry entry;
-    };
-
-    void run()
-    {
-        for (;;) {
-            qsizetype k = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock,
-                            [this] { return m_stop || m_next >= m_inputs.size() || m_next < m_taken + m_window; });
-                if (m_stop || m_next >= m_inputs.size())
-                    return;
-                k = m_next++;
-            }
-            const TZipInput& input = m_inputs[k];
-            QString reason;
-            PackedEntry entry{packEntry(input, m_password, m_fractions[size_t(k)], reason)};
-            if (reason.isEmpty() && !splitSingleEntryArchive(entry))
-                reason = QStringLiteral("неожиданное строение архива");
-            m_fractions[size_t(k)].store(1.0);
-            {
-                const std::lock_guard lock(m_mutex);
-                Slot& slot = m_slots[size_t(k)];
-                slot.done = true;
-                if (reason.isEmpty()) {
-                    slot.entry = std::move(entry);
-                } else if (m_error.isEmpty()) {
-                    const QString source = input.FilePath.isEmpty() ? FromCp1251(input.EntryName) : input.FilePath;
-                    m_error = QStringLiteral("Не удалось сжать файл %1: %2").arg(source, reason);
-                    m_stop = true;
-                }
-            }
-            m_ready.notify_all();
-            m_room.notify_all();
-        }
-    }
-
-    const QList<TZipInput>& m_inputs;
     const QList<qint64>& m_sizes;
-    const QByteArray& m_password;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::vector<Slot> m_slots;
     std::unique_ptr<std::atomic<double>[]> m_fractions;
-    const qsizetype m_window;
-    qsizetype m_next = 0;
-    qsizetype m_taken = 0;
-    bool m_stop = false;
-    QString m_error; // the first failure
-    std::vector<std::thread> m_threads;
+    std::optional<TOrderedWorkers<PackedEntry>> m_workers; // last: its threads go before what they use
 };
 
 ParallelPacker::ParallelPacker(const QList<TZipInput>& inputs, const QList<qint64>& sizes, const QByteArray& password,

@@ -9,15 +9,12 @@
 #include "VelmApplication.h"
 #include "WindowKeys.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -63,43 +60,6 @@ void TRadioGroup::SetItemIndex(int index)
         button->setChecked(true);
 }
 
-TCp1251Memo::TCp1251Memo(QWidget* parent) : QPlainTextEdit(parent) {}
-
-void TCp1251Memo::keyPressEvent(QKeyEvent* event)
-{
-    if (!event->text().isEmpty() && !FitsCp1251(event->text())) {
-        QApplication::beep();
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void TCp1251Memo::inputMethodEvent(QInputMethodEvent* event)
-{
-    bool refused = false;
-    const QString commit = KeptInCp1251(event->commitString(), &refused);
-    if (!refused) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    QApplication::beep();
-    QInputMethodEvent kept(event->preeditString(), event->attributes());
-    kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&kept);
-}
-
-void TCp1251Memo::insertFromMimeData(const QMimeData* source)
-{
-    if (!source->hasText())
-        return;
-    bool refused = false;
-    const QString text = KeptInCp1251(source->text(), &refused);
-    if (refused)
-        QApplication::beep();
-    insertPlainText(text);
-}
-
 TUpDown::TUpDown(QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(QStringLiteral("udCount"));
@@ -115,7 +75,7 @@ TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowT
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
-    mmoCurQuestion = new TCp1251Memo(this);
+    mmoCurQuestion = new TCp1251TextEdit(this);
     mmoCurQuestion->setObjectName(QStringLiteral("mmoCurQuestion"));
     mmoCurQuestion->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmoCurQuestion->setTabChangesFocus(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cp1251.h"
+#include "Cp1251TextEdit.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -37,18 +38,6 @@ private:
     QButtonGroup* m_buttons;
 };
 
-// A word-wrapped text field that refuses, as they are typed, pasted or composed, the characters code page
-// 1251 cannot hold.
-class TCp1251Memo : public QPlainTextEdit
-{
-public:
-    explicit TCp1251Memo(QWidget* parent);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-};
 
 // The count control: an up-down whose text is the read-only field "eCount".
 class TUpDown : public QSpinBox
@@ -140,7 +129,7 @@ protected:
 
     bool CountUpdating = false;
 
-    TCp1251Memo* mmoCurQuestion;
+    TCp1251TextEdit* mmoCurQuestion;
     QGroupBox* gbImage;
     QLabel* lblImgInfo;
     QLabel* imgQuest;

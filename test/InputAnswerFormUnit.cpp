@@ -1,15 +1,13 @@
 #include "InputAnswerFormUnit.h"
 
+#include "Cp1251TextEdit.h"
 #include "InstallSettings.h"
 #include "ScreenGeometry.h"
 #include "VelmApplication.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,57 +16,9 @@ namespace kiosk {
 
 using namespace FloatingLayout;
 
-namespace {
-
-// The answer field: a character that the answer's code page cannot hold is refused as it is typed, pasted
-// or composed, with a beep, instead of turning into something else when the answer is sent.
-class TAnswerField : public QPlainTextEdit
-{
-public:
-    explicit TAnswerField(QWidget* parent) : QPlainTextEdit(parent) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (!event->text().isEmpty() && !FitsCp1251(event->text())) {
-            QApplication::beep();
-            event->accept();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-    void inputMethodEvent(QInputMethodEvent* event) override
-    {
-        bool refused = false;
-        const QString commit = KeptInCp1251(event->commitString(), &refused);
-        if (!refused) {
-            QPlainTextEdit::inputMethodEvent(event);
-            return;
-        }
-        QApplication::beep();
-        QInputMethodEvent kept(event->preeditString(), event->attributes());
-        kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
-        QPlainTextEdit::inputMethodEvent(&kept);
-    }
-
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (!source->hasText())
-            return;
-        bool refused = false;
-        const QString text = KeptInCp1251(source->text(), &refused);
-        if (refused)
-            QApplication::beep();
-        insertPlainText(text);
-    }
-};
-
-} // namespace
-
 TfInputAnswer::TfInputAnswer(QWidget* runWindow)
     : TFloatingForm(runWindow, Qt::Tool | Qt::FramelessWindowHint, TSide::Right, QStringLiteral("ID011")),
-      lbComment(new QLabel(this)), mmAnswer(new TAnswerField(this)), btnOK(new QPushButton(this))
+      lbComment(new QLabel(this)), mmAnswer(new TCp1251TextEdit(this)), btnOK(new QPushButton(this))
 {
     setObjectName(QStringLiteral("fInputAnswer"));
     setAutoFillBackground(true);

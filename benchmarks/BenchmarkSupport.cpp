@@ -1,8 +1,11 @@
 #include "BenchmarkSupport.h"
 
+#include "Cp1251.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,4 +123,45 @@ void WriteIniForBenchmark(const QString& path)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write("[Options]\r\nRandomize=1\r\n");
+}
+
+QByteArray PictureLikeBytes(int size, quint32 seed)
+{
+    static const char* const words[] = {"oxygen ", "hydrogen ", "nitrogen ", "carbon ", "sulphur ", "chlorine "};
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        if ((bytes.size() / 8192) % 2 == 0) {
+            bytes += words[random.bounded(6)];
+            if (random.bounded(4) == 0)
+                bytes += QByteArray::number(random.bounded(100000));
+        } else {
+            const quint32 noise = random.generate();
+            bytes.append(reinterpret_cast<const char*>(&noise), sizeof noise);
+        }
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+TTest LargeTest(int questions, bool withPictures)
+{
+    TTest test;
+    test.Questions.resize(questions);
+    for (int i = 0; i < test.Questions.size(); ++i) {
+        TTestQuestion& q = test.Questions[i];
+        q.Question =
+            ToCp1251(QStringLiteral("Вопрос номер %1: какой из вариантов ниже верен для этого случая?").arg(i));
+        if (withPictures && i % 10 == 0)
+            q.Picture = "picture.jpg";
+        q.Priority = static_cast<qint16>(1 + i % 10);
+        q.TimeLimit = i % 3 == 0 ? -1 : 60;
+        q.Kind = static_cast<quint8>(i % 3);
+        q.Answers.resize(10);
+        for (int a = 0; a < 10; ++a)
+            q.Answers[a] = {ToCp1251(QStringLiteral("Вариант ответа %1 к вопросу %2").arg(a).arg(i)),
+                            static_cast<qint16>(a - 3)};
+    }
+    return test;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TestModel.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,3 +37,10 @@ qint64 HeapInUseBytes();
 
 // A settings file with the defaults, so that no warning box comes up.
 void WriteIniForBenchmark(const QString& path);
+
+// Like the pictures of a test: blocks that deflate well (text) between blocks that do not (noise).
+QByteArray PictureLikeBytes(int size, quint32 seed);
+
+// A test of that many questions of every kind, ten answers each, with long texts; with pictures, every tenth
+// question names picture.jpg.
+TTest LargeTest(int questions, bool withPictures);

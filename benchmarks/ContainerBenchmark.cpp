@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -61,27 +60,6 @@ Settings parseArguments(const QStringList& arguments)
             s.tsttool = value;
     }
     return s;
-}
-
-// Like the pictures of a test: blocks that deflate well (text) between blocks that do not (noise).
-QByteArray pictureBytes(int size, quint32 seed)
-{
-    static const char* const words[] = {"oxygen ", "hydrogen ", "nitrogen ", "carbon ", "sulphur ", "chlorine "};
-    QRandomGenerator random(seed);
-    QByteArray bytes;
-    bytes.reserve(size);
-    while (bytes.size() < size) {
-        if ((bytes.size() / 8192) % 2 == 0) {
-            bytes += words[random.bounded(6)];
-            if (random.bounded(4) == 0)
-                bytes += QByteArray::number(random.bounded(100000));
-        } else {
-            const quint32 noise = random.generate();
-            bytes.append(reinterpret_cast<const char*>(&noise), sizeof noise);
-        }
-    }
-    bytes.truncate(size);
-    return bytes;
 }
 
 bool runTool(const QString& program, const QStringList& arguments)
@@ -136,7 +114,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < settings.files; ++i) {
         const QString path = root + QStringLiteral("pictures/picture%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
         QFile file(path);
-        const QByteArray bytes = pictureBytes(settings.kib * 1024, quint32(i));
+        const QByteArray bytes = PictureLikeBytes(settings.kib * 1024, quint32(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 2;
         totalBytes += bytes.size();

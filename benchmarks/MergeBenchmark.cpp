@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -57,25 +56,6 @@ Settings parseArguments(const QStringList& arguments)
             s.folder = arguments[i + 1];
     }
     return s;
-}
-
-// Like the pictures of a test: blocks that deflate well (text) between blocks that do not (noise).
-QByteArray pictureBytes(int size, quint32 seed)
-{
-    static const char* const words[] = {"oxygen ", "hydrogen ", "nitrogen ", "carbon ", "sulphur ", "chlorine "};
-    QRandomGenerator random(seed);
-    QByteArray bytes;
-    bytes.reserve(size);
-    while (bytes.size() < size) {
-        if ((bytes.size() / 8192) % 2 == 0) {
-            bytes += words[random.bounded(6)];
-        } else {
-            const quint32 noise = random.generate();
-            bytes.append(reinterpret_cast<const char*>(&noise), sizeof noise);
-        }
-    }
-    bytes.truncate(size);
-    return bytes;
 }
 
 void runTool(const QString& program, const QStringList& arguments)
@@ -140,7 +120,7 @@ int main(int argc, char** argv)
         for (int q = 0; q < settings.questions; ++q) {
             const QString path = pictures + pictureName(t, q);
             QFile file(path);
-            const QByteArray bytes = pictureBytes(settings.kib * 1024, quint32(t * 1000 + q));
+            const QByteArray bytes = PictureLikeBytes(settings.kib * 1024, quint32(t * 1000 + q));
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 return 2;
             totalBytes += bytes.size();

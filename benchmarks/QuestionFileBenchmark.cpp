@@ -13,30 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-TTest bigTest()
-{
-    TTest test;
-    test.Questions.resize(65535);
-    for (int i = 0; i < test.Questions.size(); ++i) {
-        TTestQuestion& q = test.Questions[i];
-        q.Question =
-            ToCp1251(QStringLiteral("Вопрос номер %1: какой из вариантов ниже верен для этого случая?").arg(i));
-        q.Picture = i % 10 == 0 ? QByteArray("picture.jpg") : QByteArray();
-        q.Priority = static_cast<qint16>(1 + i % 10);
-        q.TimeLimit = i % 3 == 0 ? -1 : 60;
-        q.Kind = static_cast<quint8>(i % 3);
-        q.Answers.resize(10);
-        for (int a = 0; a < 10; ++a)
-            q.Answers[a] = {ToCp1251(QStringLiteral("Вариант ответа %1 к вопросу %2").arg(a).arg(i)),
-                            static_cast<qint16>(a - 3)};
-    }
-    return test;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     PinToCoresWhenAsked(argc, argv);
@@ -45,7 +21,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         dir.setAutoRemove(false);
     const QString path = dir.path() + QStringLiteral("/Main.ust");
-    WriteQuestionFile(path, bigTest());
+    WriteQuestionFile(path, LargeTest(65535, true));
     if (argc > 1)
         std::printf("kept %s\n", qPrintable(path));
     const qint64 size = QFileInfo(path).size();

@@ -17,25 +17,6 @@ using editor::TfTestDialog;
 
 namespace {
 
-TTest bigTest(int questions)
-{
-    TTest test;
-    test.Questions.resize(questions);
-    for (int i = 0; i < test.Questions.size(); ++i) {
-        TTestQuestion& q = test.Questions[i];
-        q.Question =
-            ToCp1251(QStringLiteral("Вопрос номер %1: какой из вариантов ниже верен для этого случая?").arg(i));
-        q.Priority = static_cast<qint16>(1 + i % 10);
-        q.TimeLimit = i % 3 == 0 ? -1 : 60;
-        q.Kind = static_cast<quint8>(i % 3);
-        q.Answers.resize(10);
-        for (int a = 0; a < 10; ++a)
-            q.Answers[a] = {ToCp1251(QStringLiteral("Вариант ответа %1 к вопросу %2").arg(a).arg(i)),
-                            static_cast<qint16>(a - 3)};
-    }
-    return test;
-}
-
 // Opens the window on the test, runs the work once it is shown, saves and closes it.
 void editWith(const TTest& test, const std::function<void(TfTestDialog&)>& work)
 {
@@ -81,7 +62,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/Main.ust");
-    const TTest big = bigTest(65535);
+    const TTest big = LargeTest(65535, false);
     WriteQuestionFile(path, big);
 
     const double readMs = BestOfMs(5, [&] {
@@ -103,7 +84,7 @@ int main(int argc, char** argv)
     std::printf("test editor window: open, last, first, save, close:    %8.1f ms\n", editorMs);
     std::printf("ratio (at most 3):                                      %8.2f\n", editorMs / readMs);
 
-    const TTest hundred = bigTest(100);
+    const TTest hundred = LargeTest(100, false);
     moveMs(hundred); // warm-up
     const double small = std::min(moveMs(hundred), moveMs(hundred));
     const double large = std::min(moveMs(read), moveMs(read));

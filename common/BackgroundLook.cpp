@@ -1,5 +1,7 @@
 #include "BackgroundLook.h"
 
+#include "ScreenGeometry.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -19,4 +21,12 @@ void DressBackground(QWidget* window, QLabel* title)
     white.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(white);
     title->adjustSize();
+}
+
+void PlaceBackground(QWidget* window, QWidget* title, QWidget* logo)
+{
+    // The whole screen, as a maximized borderless window.
+    window->setGeometry(ScreenRect());
+    title->move(window->width() - title->width() - 24, 16);
+    logo->move(8, window->height() - logo->height() - 8);
 }

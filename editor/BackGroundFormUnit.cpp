@@ -5,7 +5,6 @@
 #include "KeepOnScreen.h"
 #include "LogoAnimation.h"
 #include "MainFormUnit.h"
-#include "ScreenGeometry.h"
 #include "VelmApplication.h"
 
 #include <QApplication>
@@ -32,10 +31,8 @@ TfBackGround::TfBackGround(TCommandLineOptions* commandLine, TEditorViews views,
 
 void TfBackGround::showEvent(QShowEvent* event)
 {
-    setGeometry(ScreenRect());
+    PlaceBackground(this, lbTitle, anLogo);
     QWidget::showEvent(event);
-    lbTitle->move(width() - lbTitle->width() - 24, 16);
-    anLogo->move(8, height() - anLogo->height() - 8);
     if (m_started)
         return;
     m_started = true;

@@ -9,7 +9,6 @@
 #include "MainFormUnit.h"
 #include "MessageBox.h"
 #include "Options.h"
-#include "ScreenGeometry.h"
 #include "Statistics.h"
 #include "VelmError.h"
 
@@ -37,11 +36,8 @@ TfBackGround::~TfBackGround() = default;
 
 void TfBackGround::showEvent(QShowEvent* event)
 {
-    // The whole screen, as a maximized borderless window.
-    setGeometry(ScreenRect());
+    PlaceBackground(this, lbTitle, anLogo);
     QWidget::showEvent(event);
-    lbTitle->move(width() - lbTitle->width() - 24, 16);
-    anLogo->move(8, height() - anLogo->height() - 8);
     if (m_started)
         return;
     m_started = true;

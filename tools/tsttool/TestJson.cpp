@@ -462,9 +462,6 @@ private:
         return true;
     }
 
-    // An object or array that is not empty: an empty one is left to the long way.
-    bool begin(char open) { return take(open); }
-
     // After a member or element: true on a comma, false on the closing bracket (m_ok tells whether it was).
     bool next(char close)
     {
@@ -487,11 +484,12 @@ private:
         return true;
     }
 
-    // An object that is not empty, each member's key handed on with the reader before its value.
+    // An object, each member's key handed on with the reader before its value. An empty object or list fails
+    // here (no key, no element), which leaves it to the long way.
     template <typename TMember>
     bool members(TMember member)
     {
-        if (!begin('{'))
+        if (!take('{'))
             return false;
         do {
             QByteArrayView key;
@@ -632,7 +630,7 @@ private:
 
     bool questions(TTestQuestions& out)
     {
-        if (!begin('['))
+        if (!take('['))
             return false;
         do {
             if (out.size() >= kMaxCount)
@@ -643,10 +641,10 @@ private:
         return m_ok;
     }
 
+    // The form an answer was written in, checked against the question's kind once the question is read.
     struct TQuickAnswer
     {
         bool Keyed = false;
-        bool HasValue = false;
     };
 
     bool question(TTestQuestion& q)
@@ -692,7 +690,7 @@ private:
 
     bool answers(TAnswers& out, std::vector<TQuickAnswer>& forms)
     {
-        if (!begin('['))
+        if (!take('['))
             return false;
         do {
             if (out.size() >= kMaxCount)
@@ -724,7 +722,7 @@ private:
 
     bool synonyms(AnsiString& joined)
     {
-        if (!begin('['))
+        if (!take('['))
             return false;
         qsizetype count = 0;
         AnsiString part;

@@ -147,7 +147,7 @@ int unpack(const QStringList& args, Streams&)
 // the output (a pager left open). Both take the mask off as they go, so no plain copy is ever made.
 int stats(const QStringList& args, Streams& io)
 {
-    const TToolStore store(TToolStore::WithoutWorkingFolder);
+    // No archive work here: the archive component (and the password it reads) is not started.
     const QString given = args.isEmpty() ? ProgramFolder() + QStringLiteral("Statistic.dat") : args.at(0);
     const QString path = existingFile(given, QStringLiteral("Файл статистики"));
     const QFileInfo info(path);

@@ -1,6 +1,7 @@
-// tsttool as a lab administrator runs it, whole processes side by side with their floors: stats of 100 000
-// and 1 000 000 records against cat of the file (time and the peak memory of each process), and pack of one
-// multiple-choice question with 1000, 2000 and 4000 answers against zip of its test.json. VELM_TSTTOOL names
+// tsttool as a lab administrator runs it, whole processes side by side with their floors: stats of 20 000 (a
+// school's file), 100 000 and 1 000 000 records against cat of the file (time and the peak memory of each
+// process), and pack of one multiple-choice question with 1000, 2000 and 4000 answers against zip of its
+// test.json. VELM_TSTTOOL names
 // another tsttool to time (an older build, for before and after).
 #include "BenchmarkSupport.h"
 #include "InstallSettings.h"
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
     const TRun start = runMedian(11, {tsttool, QStringLiteral("--help")});
     std::printf("tsttool --help: %.1f ms %.1f MiB\n", start.Seconds * 1e3, start.PeakKiB / 1024.0);
 
-    for (const int records : {100000, 1000000}) {
+    for (const int records : {20000, 100000, 1000000}) {
         if (qEnvironmentVariableIsSet("VELM_SKIP_STATS"))
             break;
         const QString file = folder.filePath(QStringLiteral("Statistic-%1.dat").arg(records));

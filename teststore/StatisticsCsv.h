@@ -7,23 +7,41 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
-// The records as CSV by RFC 4180, in UTF-8: a header line of the field names, one line per record, CR LF.
-// Interrupted is 1 or 0; QuestionCount is the bare count, without the note ReadStatistic adds to an
-// interrupted run (the Interrupted column carries it).
-QByteArray StatisticsCsv(const TStatistic& records);
+// The records as CSV by RFC 4180, in UTF-8, one line per record ended by CR LF, in one of two forms:
+// - Tool: for scripts (tsttool stats): a header of English field names in the file's order; Interrupted is 1 or 0
+//   and QuestionCount the bare count, without the note ReadStatistic adds to an interrupted run.
+// - Viewer: for a teacher's spreadsheet: a byte-order mark, the statistics viewer's Russian titles in its order
+//   ("№" first), the count with the note, as the viewer shows it.
+// Either form takes the comma or the semicolon (the list separator of Russian-locale spreadsheets). Text fields
+// (name, group, caption, date and time taken) that a spreadsheet would take for a formula (a leading =, +, -, @,
+// tab or CR) are quoted with a ' put before them; the flag stays as it is, and so do the count and the score
+// when they are numbers as the kiosk writes them ("-35 из 500").
+struct TCsvStyle
+{
+    enum TForm
+    {
+        Tool,
+        Viewer,
+    };
+    TForm Form = Tool;
+    char Separator = ',';
+};
 
-// The header line, CR LF included.
-QByteArray StatisticsCsvHeader();
+QByteArray StatisticsCsv(const TStatistic& records, TCsvStyle style = {});
 
-// Adds the CSV line of one record as the file holds it, the same line StatisticsCsv writes for it.
-void AppendStatisticsCsvLine(QByteArray& out, const TRecordView& record);
+// The header line, CR LF included, after the byte-order mark of the viewer's form.
+QByteArray StatisticsCsvHeader(TCsvStyle style = {});
 
-// One field: quoted when it holds a comma, a quote, CR or LF, its quotes doubled.
-QByteArray CsvField(const QString& text);
+// Adds the CSV line of one record as the file holds it, the same line StatisticsCsv writes for it; number is
+// the record's row in the viewer (1 for the first record).
+void AppendStatisticsCsvLine(QByteArray& out, const TRecordView& record, qint64 number, TCsvStyle style = {});
 
-// What the plain form of a statistics file says about itself.
+// One text field: quoted when it holds the separator, a quote, CR or LF, its quotes doubled, and defused as a
+// formula when it starts like one.
+QByteArray CsvField(const QString& text, char separator = ',');
+
+// What a statistics file says about itself.
 struct TStatisticsShape
 {
     QString problem;              // why it is no statistics file; empty when it is one
@@ -32,104 +50,20 @@ struct TStatisticsShape
     bool operator==(const TStatisticsShape&) const = default;
 };
 
-// Checks the plain form (the statistics file with the mask removed): the first line of every record is 0 or
-// 1. Lines end as the store reads them: CR LF, a lone LF or a lone CR.
-TStatisticsShape StatisticsShape(const QByteArray& plain);
-
-// StatisticsShape of bytes that stream by in blocks of any size, each byte XORed with mask first (the
-// stored form with Install::StatisticsMask, the plain one with 0). Holds two bytes, whatever the file.
-class TStatisticsShapeScanner
-{
-public:
-    explicit TStatisticsShapeScanner(quint8 mask) : m_mask(mask) {}
-
-    // False once a record was found that starts with neither 0 nor 1: what follows changes nothing.
-    bool Feed(const char* data, qsizetype size);
-    // The shape of all that was fed.
-    TStatisticsShape Finish() const;
-
-private:
-    quint8 m_mask;
-    qint64 m_base = 0;     // where the next block starts in the file
-    qint64 m_lastEnd = -1; // the last line's CR or LF
-    qint64 m_lines = 0;
-    qint64 m_badLine = -1;
-    bool m_crBefore = false;  // the last byte fed is a CR: an LF right after it belongs to that line end
-    quint64 m_flagCarry = 0;  // the last byte fed is 0 or 1
-    quint64 m_breakCarry = 2; // bit 1: the last byte fed is CR or LF, bit 0: the one before; at the start, as
-                              // if a line had ended just before the file
-    char m_tail[2] = {};      // the last two plain bytes fed
-};
-
-// The CSV of the records in bytes that stream by in blocks of any size, each byte XORed with mask first;
-// the same lines AppendStatisticsCsvLine writes for them, the header not included. Hands the text on in
-// pieces of about chunk bytes, each ending at the end of a record. Meant for bytes TStatisticsShapeScanner
-// found sound: a record's first line is written as it is. Holds the pieces and a record, whatever the file.
-class TStatisticsCsvWriter
-{
-public:
-    using TOut = std::function<void(QByteArrayView)>;
-
-    // Where the writer is in the records.
-    struct TState
-    {
-        int Line = 0;          // lines of the current record ended so far
-        bool CrBefore = false; // the last byte was a CR: an LF right after it belongs to that line end
-        bool LineOpen = false; // bytes of the current line were fed
-    };
-    // Converts what it can of the bytes at p (masked with mask) into d, writing no further than 64 bytes
-    // past roomEnd; returns where it stopped.
-    using TConvert = const char* (*)(const char* p, const char* end, char*& d, const char* roomEnd, char mask,
-                                     TState& state);
-
-    // The ways to convert a field, the fastest the processor has by default: with AVX2, with SSSE3, or every
-    // byte through the byte table (as without SSSE3). A way the processor lacks gives the next.
-    enum TWay
-    {
-        Fastest,
-        Ssse3,
-        ByteTable,
-    };
-
-    TStatisticsCsvWriter(quint8 mask, TOut out, qsizetype chunk = 256 * 1024, TWay way = Fastest);
-
-    void Feed(const char* data, qsizetype size);
-    // Ends a last record that lacks lines (its missing fields empty) and hands on the rest. The writer then
-    // starts afresh, as at the start of a file.
-    void Finish();
-
-private:
-    char* room(qsizetype bytes);
-    void byte(char c);
-    void quoteField();
-    void endLine();
-    void handOnRecords();
-
-    quint8 m_mask;
-    TOut m_out;
-    qsizetype m_chunk;
-    std::vector<char> m_text; // CSV not yet handed on; m_size bytes of it are written
-    qsizetype m_size = 0;
-    TState m_state;
-    bool m_quoted = false; // the open field holds a comma or a quote: it went quoted
-    TConvert m_convert;
-};
-
-// What a check of the whole statistics file found: its shape, where records start about a segment apart (the
-// first record, at 0, not among them), and how many bytes were checked.
+// What a check of the whole statistics file found: its shape and how many bytes were checked.
 struct TStatisticsCheck
 {
     TStatisticsShape Shape;
-    std::vector<qint64> Cuts;
     qint64 Size = 0;
 };
 
-// StatisticsShape of the file the reader holds, segment by segment on up to workers threads at once (on one, as
-// a stream, with no cuts). Raises VelmError naming the file when it cannot be read.
-TStatisticsCheck CheckStatistics(const TStatisticReader& reader, int workers, qint64 segmentSize = 256 * 1024);
+// Checks the file the reader holds: the first line of every record is 0 or 1. Stops at the first record that
+// is not. Raises VelmError naming the file when it cannot be read.
+TStatisticsCheck CheckStatistics(const TStatisticReader& reader);
 
-// The CSV of the first size bytes of the statistics file CheckStatistics checked, the header not included,
-// handed on in file order. The pieces between its cuts convert on up to workers threads at once, a few
-// pieces ahead of the one handed on. Raises VelmError naming the file when it cannot be read.
-void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const std::vector<qint64>& cuts,
-                        const TStatisticsCsvWriter::TOut& out, int workers);
+using TCsvOut = std::function<void(QByteArrayView)>;
+
+// The CSV of the first size bytes of the statistics file the reader holds, the header not included, handed on
+// in pieces of whole lines. Memory is that of a piece and one record, whatever the file. Raises VelmError naming
+// the file when it cannot be read.
+void WriteStatisticsCsv(const TStatisticReader& reader, qint64 size, const TCsvOut& out, TCsvStyle style = {});

@@ -61,6 +61,89 @@ TEST(StatisticsCsvTest, WritesAHeaderAndOneLinePerRecord)
                                             "Score\r\n"));
 }
 
+// What a spreadsheet would run as a formula goes in as text behind a ': in the names, the group, the caption and
+// the times a person could type; the count and the score keep the kiosk's numbers, negative ones too.
+TEST(StatisticsCsvTest, TextThatStartsLikeAFormulaIsDefused)
+{
+    const struct
+    {
+        const char* name;
+        TSingleRecord record;
+        QByteArray line; // the tool's form
+    } cases[] = {
+        {"formula in the name",
+         {false, Cp("=cmd|' /C calc'!A0"), Cp("9А"), Cp("Т"), Cp("1.1"), Cp("1 мин."), Cp("3"), Cp("-35 из 500")},
+         "0,\"'=cmd|' /C calc'!A0\",9А,Т,1.1,1 мин.,3,-35 из 500\r\n"},
+        {"hyperlink in the group, with a comma",
+         {false, Cp("Иванов"), Cp("=HYPERLINK(\"http://x\",\"y\")"), Cp("Т"), Cp(""), Cp(""), Cp("3"), Cp("0 из 5")},
+         "0,Иванов,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",Т,,,3,0 из 5\r\n"},
+        {"plus, minus, at and tab in the caption and the times",
+         {false, Cp("+7"), Cp("-"), Cp("@SUM(A1)"), Cp("\t1"), Cp("-1"), Cp("3"), Cp("5 из 5")},
+         "0,\"'+7\",\"'-\",\"'@SUM(A1)\",\"'\t1\",\"'-1\",3,5 из 5\r\n"},
+        {"a count and a score that are no numbers",
+         {false, Cp("Петров"), Cp("9А"), Cp("Т"), Cp(""), Cp(""), Cp("-1+1"), Cp("=1+1")},
+         "0,Петров,9А,Т,,,\"'-1+1\",\"'=1+1\"\r\n"},
+        {"text that only holds the signs inside stays as it is",
+         {false, Cp("Анна-Мария"), Cp("9=А"), Cp("Т"), Cp(""), Cp(""), Cp("-3"), Cp("-35 из -500")},
+         "0,Анна-Мария,9=А,Т,,,-3,-35 из -500\r\n"},
+    };
+    const QByteArray header = StatisticsCsvHeader();
+    for (const auto& c : cases) {
+        const QByteArray csv = StatisticsCsv({c.record});
+        EXPECT_EQ(csv.mid(header.size()), c.line) << c.name;
+        // The viewer's form defuses the same fields.
+        const QByteArray viewer = StatisticsCsv({c.record}, {TCsvStyle::Viewer, ';'});
+        EXPECT_EQ(viewer.count("\"'"), csv.count("\"'")) << c.name;
+    }
+}
+
+// The viewer's form is what a Russian teacher's spreadsheet opens with a double-click: a byte-order mark, the
+// viewer's titles in its order, the count with its note; comma or semicolon.
+TEST(StatisticsCsvTest, TheViewersFormHasItsTitlesOrderAndAByteOrderMark)
+{
+    const TSingleRecord done{false,          Cp("Иванов; Иван"),        Cp("9А"),
+                             Cp("Химия, 1"), Cp("19.12.2004 15:30:00"), Cp("3 мин. 7 сек."),
+                             Cp("10"),       Cp("437 из 500")};
+    const TSingleRecord broken{true,
+                               Cp("Петрова"),
+                               Cp("9Б"),
+                               Cp("Геометрия"),
+                               Cp("20.12.2004"),
+                               Cp("0 мин. 5 сек."),
+                               Cp("4 (тест был прерван)"),
+                               Cp("0 из 500")};
+    EXPECT_EQ(StatisticsCsv({done, broken}, {TCsvStyle::Viewer, ';'}),
+              QByteArray("\xEF\xBB\xBF№;ФИО;Группа;Тест;Оценка;Дата и время;Количество вопросов;Затраченное время\r\n"
+                         "1;\"Иванов; Иван\";9А;Химия, 1;437 из 500;19.12.2004 15:30:00;10;3 мин. 7 сек.\r\n"
+                         "2;Петрова;9Б;Геометрия;0 из 500;20.12.2004;4 (тест был прерван);0 мин. 5 сек.\r\n"));
+    EXPECT_EQ(StatisticsCsv({done}, {TCsvStyle::Viewer, ','}),
+              QByteArray("\xEF\xBB\xBF№,ФИО,Группа,Тест,Оценка,Дата и время,Количество вопросов,Затраченное время\r\n"
+                         "1,Иванов; Иван,9А,\"Химия, 1\",437 из 500,19.12.2004 15:30:00,10,3 мин. 7 сек.\r\n"));
+    EXPECT_EQ(StatisticsCsvHeader({TCsvStyle::Tool, ';'}),
+              QByteArray("Interrupted;FullName;Group;TestCaption;StartedAt;Elapsed;QuestionCount;Score\r\n"));
+}
+
+namespace {
+
+QByteArray masked(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = char(c ^ Install::StatisticsMask);
+    return bytes;
+}
+
+// The check of a file holding the plain bytes, masked as the store keeps them.
+TStatisticsCheck checkOf(const QByteArray& plain)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Statistic.dat"));
+    WriteFileBytes(path, masked(plain));
+    const TStatisticReader reader(path);
+    return CheckStatistics(reader);
+}
+
+} // namespace
+
 TEST(StatisticsCsvTest, TellsAStatisticsFileByTheFirstLineOfEachRecord)
 {
     const QByteArray record = "1\r\nИ\r\nГ\r\nТ\r\nД\r\nВ\r\n5\r\n9 из 10\r\n";
@@ -81,13 +164,14 @@ TEST(StatisticsCsvTest, TellsAStatisticsFileByTheFirstLineOfEachRecord)
         {"PK\x03\x04 what a container looks like", false, false},
     };
     for (const auto& c : cases) {
-        const TStatisticsShape shape = StatisticsShape(c.plain);
-        EXPECT_EQ(shape.problem.isEmpty(), c.valid) << c.plain.constData();
+        const TStatisticsCheck check = checkOf(c.plain);
+        EXPECT_EQ(check.Shape.problem.isEmpty(), c.valid) << c.plain.constData();
         if (c.valid) {
-            EXPECT_EQ(shape.lastRecordShort, c.shortLast) << c.plain.constData();
+            EXPECT_EQ(check.Shape.lastRecordShort, c.shortLast) << c.plain.constData();
+            EXPECT_EQ(check.Size, c.plain.size()) << c.plain.constData();
         }
     }
-    EXPECT_EQ(StatisticsShape(record + "x\r\n").problem, QStringLiteral("строка 9: запись начинается не с 0 или 1"));
+    EXPECT_EQ(checkOf(record + "x\r\n").Shape.problem, QStringLiteral("строка 9: запись начинается не с 0 или 1"));
 }
 
 namespace {
@@ -125,6 +209,20 @@ TEST_F(StatsCommandTest, PrintsTheRecordsTheStoreReads)
                          "1,Петрова,9А,\"Химия, 1 вариант\",19.12.2004 15:30:00,3 мин. 7 сек.,10,437 из 500\r\n"));
     // The store read the file by its name in its folder; the program folder is back afterwards.
     EXPECT_EQ(ProgramFolder(), programFolder());
+}
+
+TEST_F(StatsCommandTest, PrintsTheViewersFormWhenAsked)
+{
+    AppendStatistic("Statistic.dat", record(true, "=Петрова"));
+    const ToolRun r = run({QStringLiteral("stats"), QStringLiteral("--viewer"), QStringLiteral("--semicolon")});
+    EXPECT_EQ(r.code, ToolOk) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray("\xEF\xBB\xBF№;ФИО;Группа;Тест;Оценка;Дата и время;Количество вопросов;"
+                                "Затраченное время\r\n"
+                                "1;\"'=Петрова\";9А;Химия, 1 вариант;437 из 500;19.12.2004 15:30:00;"
+                                "10 (тест был прерван);3 мин. 7 сек.\r\n"));
+    const ToolRun plain = run({QStringLiteral("stats"), statisticsPath()});
+    EXPECT_TRUE(plain.out.startsWith("Interrupted,FullName,")) << plain.out.constData();
+    EXPECT_EQ(run({QStringLiteral("stats"), QStringLiteral("a"), QStringLiteral("b")}).code, ToolUsage);
 }
 
 TEST_F(StatsCommandTest, WithoutAnArgumentReadsTheProgramFolder)
@@ -238,7 +336,8 @@ namespace {
 // now and then a first line other than 0 or 1 or a file cut anywhere.
 QByteArray randomPlainStatistics(QRandomGenerator& random, bool allowBadFlags)
 {
-    static const QByteArray alphabet = QByteArray("abcXYZ 09.:-;") + Cp("АБВЯабвэюя") + ",\"" + "\xB9\xA8\xB8\x80\xBF\x7F";
+    static const QByteArray alphabet =
+        QByteArray("abcXYZ 09.:-;") + Cp("АБВЯабвэюя") + ",\"" + "\xB9\xA8\xB8\x80\xBF\x7F";
     const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
     QByteArray plain;
     const int records = random.bounded(40);
@@ -260,33 +359,15 @@ QByteArray randomPlainStatistics(QRandomGenerator& random, bool allowBadFlags)
     return plain;
 }
 
-QByteArray masked(QByteArray bytes)
-{
-    for (char& c : bytes)
-        c = char(c ^ Install::StatisticsMask);
-    return bytes;
-}
-
-// The file fed in pieces of random size, as blocks of a read would cut it.
-template <typename Feed>
-void feedInPieces(const QByteArray& bytes, QRandomGenerator& random, Feed feed)
-{
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype size = std::min<qsizetype>(bytes.size() - at, 1 + random.bounded(random.bounded(2) ? 7 : 300));
-        feed(bytes.constData() + at, size);
-        at += size;
-    }
-}
-
 } // namespace
 
-// The streaming checker and writer against the store's record reader and the line writer, on random files
-// cut into random blocks; the writer both with its vector steps and through the byte table alone.
-TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
+// On random files the tool's check and CSV agree with what the viewer reads: the check stops where the record
+// reader finds a record that is none, and the tool's lines, in both forms, are those the viewer's records give.
+TEST(StatisticsCsvTest, TheToolAgreesWithTheViewersRecords)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    SetProgramFolder(folder.path());
     const QString path = folder.filePath(QStringLiteral("Statistic.dat"));
     QRandomGenerator random(1251);
     for (int round = 0; round < 400; ++round) {
@@ -294,7 +375,6 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
         const QByteArray stored = masked(plain);
         WriteFileBytes(path, stored);
 
-        QByteArray expected;
         qint64 record = 0;
         qint64 badLine = -1;
         bool lastShort = false;
@@ -304,72 +384,42 @@ TEST(StatisticsCsvTest, StreamingAgreesWithTheRecordReader)
                 return false;
             }
             lastShort = !r.Complete;
-            AppendStatisticsCsvLine(expected, r);
             ++record;
             return true;
         });
-
-        TStatisticsShapeScanner scanner(Install::StatisticsMask);
-        feedInPieces(stored, random, [&](const char* data, qsizetype size) { scanner.Feed(data, size); });
-        const TStatisticsShape shape = scanner.Finish();
-        EXPECT_EQ(shape, StatisticsShape(plain)) << round;
-        // The check in segments, small ones so that they cut lines, CR LF pairs and records anywhere.
-        const qint64 segment = 1 + random.bounded(200);
         TStatisticsCheck check;
         {
             const TStatisticReader reader(path);
-            check = CheckStatistics(reader, 2 + random.bounded(2), segment);
-        }
-        EXPECT_EQ(check.Shape, shape) << round << " in segments of " << segment;
-        EXPECT_EQ(check.Size, stored.size()) << round;
-        {
-            const TStatisticReader reader(path);
-            const TStatisticsCheck alone = CheckStatistics(reader, 1);
-            EXPECT_EQ(alone.Shape, shape) << round << " on one thread";
-            if (shape.problem.isEmpty()) {
-                EXPECT_EQ(alone.Size, stored.size()) << round << " on one thread";
-            }
+            check = CheckStatistics(reader);
         }
         if (badLine >= 0) {
-            EXPECT_EQ(shape.problem, QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(badLine))
+            EXPECT_EQ(check.Shape.problem, QStringLiteral("строка %1: запись начинается не с 0 или 1").arg(badLine))
                 << round;
             continue;
         }
-        EXPECT_TRUE(shape.problem.isEmpty()) << round << shape.problem.toStdString();
-        EXPECT_EQ(shape.lastRecordShort, lastShort) << round;
+        EXPECT_TRUE(check.Shape.problem.isEmpty()) << round << check.Shape.problem.toStdString();
+        EXPECT_EQ(check.Shape.lastRecordShort, lastShort) << round;
+        EXPECT_EQ(check.Size, stored.size()) << round;
 
-        for (const TStatisticsCsvWriter::TWay way :
-             {TStatisticsCsvWriter::Fastest, TStatisticsCsvWriter::Ssse3, TStatisticsCsvWriter::ByteTable}) {
-            QByteArray csv;
-            TStatisticsCsvWriter writer(
-                Install::StatisticsMask,
+        TStatistic records;
+        ReadStatistic("Statistic.dat", records);
+        for (const TCsvStyle style : {TCsvStyle{}, TCsvStyle{TCsvStyle::Viewer, ';'}}) {
+            QByteArray csv = StatisticsCsvHeader(style);
+            const TStatisticReader reader(path);
+            WriteStatisticsCsv(
+                reader, stored.size(),
                 [&](QByteArrayView piece) {
-                    // Pieces end where records end.
                     EXPECT_TRUE(piece.endsWith("\r\n")) << round;
                     csv += piece;
                 },
-                64, way);
-            feedInPieces(stored, random, [&](const char* data, qsizetype size) { writer.Feed(data, size); });
-            writer.Finish();
-            EXPECT_EQ(csv, expected) << round << " the way " << int(way);
-        }
-
-        // Cut where records start, the pieces convert on threads and come out in order.
-        for (const qint64 cut : check.Cuts) {
-            const char flag = char(stored.at(cut) ^ Install::StatisticsMask);
-            ASSERT_TRUE(flag == '0' || flag == '1') << round << " cut at " << cut;
-        }
-        for (const int workers : {1, 3}) {
-            QByteArray csv;
-            const TStatisticReader reader(path);
-            WriteStatisticsCsv(
-                reader, stored.size(), check.Cuts, [&](QByteArrayView piece) { csv += piece; }, workers);
-            EXPECT_EQ(csv, expected) << round << " on " << workers << " threads";
+                style);
+            EXPECT_EQ(csv, StatisticsCsv(records, style)) << round << " form " << int(style.Form);
         }
     }
+    SetProgramFolder(QString());
 }
 
-// A file that shrinks between the check and the writing is an error, on one thread and on several.
+// A file that shrinks between the check and the writing is an error.
 TEST(StatisticsCsvTest, WritingAFileThatShrankFails)
 {
     QTemporaryDir folder;
@@ -380,21 +430,13 @@ TEST(StatisticsCsvTest, WritingAFileThatShrankFails)
         plain += "0\r\nИванов\r\n9А\r\nХимия\r\n19.12.2004\r\n3 мин.\r\n10\r\n5 из 10\r\n";
     const QByteArray stored = masked(plain);
     WriteFileBytes(path, stored);
-    TStatisticsCheck check;
-    {
-        const TStatisticReader reader(path);
-        check = CheckStatistics(reader, 3, 500);
-    }
-    ASSERT_GT(check.Cuts.size(), 3u);
-    for (const int workers : {1, 3}) {
-        const TStatisticReader reader(path);
-        ASSERT_TRUE(QFile::resize(path, stored.size() / 2));
-        try {
-            WriteStatisticsCsv(reader, stored.size(), check.Cuts, [](QByteArrayView) {}, workers);
-            ADD_FAILURE() << "no error on " << workers << " threads";
-        } catch (const VelmError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("файл укоротился во время чтения"))) << e.message().toStdString();
-        }
-        WriteFileBytes(path, stored);
+    const TStatisticReader reader(path);
+    ASSERT_TRUE(QFile::resize(path, stored.size() / 2));
+    try {
+        WriteStatisticsCsv(reader, stored.size(), [](QByteArrayView) {});
+        ADD_FAILURE() << "no error";
+    } catch (const VelmError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("файл укоротился во время чтения")))
+            << e.message().toStdString();
     }
 }

@@ -11,7 +11,6 @@
 #include "TestJson.h"
 #include "TextUtils.h"
 #include "VelmError.h"
-#include "WorkerCount.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,8 +144,22 @@ int unpack(const QStringList& args, Streams&)
 // The first pass checks the whole file under the lock before anything is printed; the second streams the
 // bytes checked out as CSV without the lock, so a kiosk appending its run never waits for a slow reader of
 // the output (a pager left open). Both take the mask off as they go, so no plain copy is ever made.
-int stats(const QStringList& args, Streams& io)
+int stats(const QStringList& arguments, Streams& io)
 {
+    TCsvStyle style;
+    QStringList args;
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--viewer"))
+            style.Form = TCsvStyle::Viewer;
+        else if (a == QLatin1String("--semicolon"))
+            style.Separator = ';';
+        else
+            args.append(a);
+    }
+    if (args.size() > 1) {
+        io.error(QStringLiteral("неверное число аргументов команды stats (tsttool --help)"));
+        return ToolUsage;
+    }
     // No archive work here: the archive component (and the password it reads) is not started.
     const QString given = args.isEmpty() ? ProgramFolder() + QStringLiteral("Statistic.dat") : args.at(0);
     const QString path = existingFile(given, QStringLiteral("Файл статистики"));
@@ -156,18 +169,16 @@ int stats(const QStringList& args, Streams& io)
 
     try {
         TStatisticReader reader(path);
-        // More threads than this add memory, not speed: the output is then written as fast as they work.
-        constexpr int kMostWorkers = 4;
-        const int workers = std::min(UsableCpuCount(), kMostWorkers);
-        const TStatisticsCheck check = CheckStatistics(reader, workers);
+        const TStatisticsCheck check = CheckStatistics(reader);
         const TStatisticsShape& shape = check.Shape;
         if (!shape.problem.isEmpty())
             throw TRefusedInput({QStringLiteral("%1 не файл статистики: %2").arg(given, shape.problem)});
         if (shape.lastRecordShort)
             io.warning(QStringLiteral("%1: последняя запись неполна, недостающие поля пусты").arg(given));
         reader.Unlock();
-        io.print(StatisticsCsvHeader());
-        WriteStatisticsCsv(reader, check.Size, check.Cuts, [&](QByteArrayView text) { io.print(text); }, workers);
+        io.print(StatisticsCsvHeader(style));
+        WriteStatisticsCsv(
+            reader, check.Size, [&](QByteArrayView text) { io.print(text); }, style);
     } catch (const TRefusedInput&) {
         throw;
     } catch (const VelmError& e) {
@@ -204,7 +215,7 @@ constexpr Command kCommands[] = {
     {"info", 1, 1, info},
     {"pack", 2, 2, pack},
     {"unpack", 2, 2, unpack},
-    {"stats", 0, 1, stats},
+    {"stats", 0, 3, stats},
     {"import", 2, 6, importQuestions},
     {"export", 2, 2, exportQuestions},
 };
@@ -252,7 +263,9 @@ QString TsttoolHelp()
                           "  pack ПАПКА ФАЙЛ.tst    упаковать тест из ПАПКА/test.json и рисунков рядом с ним\n"
                           "  unpack ФАЙЛ.tst ПАПКА  распаковать тест в ПАПКА/test.json и файлы рисунков\n"
                           "  stats [ФАЙЛ]           записи статистики в CSV (UTF-8); без аргумента -\n"
-                          "                         Statistic.dat из папки программы\n"
+                          "                         Statistic.dat из папки программы;\n"
+                          "                         --viewer: столбцы окна статистики редактора, по-русски,\n"
+                          "                         с меткой порядка байтов, --semicolon: разделитель \";\"\n"
                           "  import ФАЙЛ ФАЙЛ.tst   вопросы из GIFT, Aiken или Moodle XML в новый контейнер;\n"
                           "                         --format gift|aiken|moodlexml (иначе по содержимому),\n"
                           "                         --caption ЗАГОЛОВОК (иначе имя файла)\n"

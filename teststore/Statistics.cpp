@@ -6,7 +6,6 @@
 #include "TextUtils.h"
 #include "VelmError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sodium.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -549,15 +549,40 @@ qint64 skipLineEnds(int fd, const QString& path, qint64 offset, qint64 size, int
     return size;
 }
 
+// A digest of the plain form, fed a block at a time: libsodium's BLAKE2b keeps up with the reading.
+class PlainDigest
+{
+public:
+    PlainDigest()
+    {
+        static const bool ready = sodium_init() >= 0; // picks the fastest code for the processor
+        if (!ready)
+            throw VelmError(QStringLiteral("Не удалось запустить библиотеку libsodium"));
+        crypto_generichash_init(&m_state, nullptr, 0, kSize);
+    }
+    void add(char* stored, qsizetype n)
+    {
+        maskInPlace(stored, n);
+        crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(stored), size_t(n));
+    }
+    QByteArray result()
+    {
+        QByteArray out(kSize, Qt::Uninitialized);
+        crypto_generichash_final(&m_state, reinterpret_cast<unsigned char*>(out.data()), kSize);
+        return out;
+    }
+
+private:
+    static constexpr size_t kSize = 32;
+    crypto_generichash_state m_state{};
+};
+
 QByteArray plainDigest(int fd, const QString& path, qint64 size)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!forEachBlock(fd, size, [&](char* data, qsizetype n) {
-            maskInPlace(data, n);
-            hash.addData(QByteArrayView(data, n));
-        }))
+    PlainDigest digest;
+    if (!forEachBlock(fd, size, [&](char* data, qsizetype n) { digest.add(data, n); }))
         failWrite(path, errnoText(errno));
-    return hash.result();
+    return digest.result();
 }
 
 QString workingCopyPath()
@@ -817,11 +842,10 @@ void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStati
     const qint64 size = reader.StoredSize();
     const qint64 limit = std::min(size, bound.Bytes);
     const auto digest = [&] {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        PlainDigest hash;
         reader.ReadStored(
             [&](char* data, qsizetype n) {
-                maskInPlace(data, n);
-                hash.addData(QByteArrayView(data, n));
+                hash.add(data, n);
                 return true;
             },
             view.Extent.Bytes);

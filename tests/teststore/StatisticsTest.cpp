@@ -733,3 +733,25 @@ TEST_F(StatisticsTest, ClearingAViewKeepsTheFilesPermissions)
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(path()).permissions() & owners, shared);
 }
+
+// Every place a cut can fall in a file of mixed line ends (CR LF, lone CR, lone LF, some across the 16-byte
+// steps of the line count): the next append reads back whole after the records as they were, and a viewer that
+// read the cut file and clears afterwards leaves exactly that append.
+TEST_F(StatisticsTest, AppendAndClearAgreeWithTheReaderWhereverTheFileWasCut)
+{
+    const QByteArray plain = Cp("0\r\nИванов Иван Иванович\r\nПИ-21\rГеометрия\n19.12.2004 15:30:00\r\n"
+                                "3 мин. 7 сек.\r\r10\n\n1\r\nПетрова\r\nПИ-22\r\nАлгебра, часть 2\r\n"
+                                "20.12.2004 9:05:00\r\n0 мин. 45 сек.\r\n4\r\n0 из 500\r\n0\r\nСидоров");
+    const TSingleRecord next = sampleRecord(7);
+    for (qsizetype cut = 0; cut <= plain.size(); ++cut) {
+        WriteFileBytes(path(), masked(plain.left(cut)));
+        const TStatistic before = read();
+        TStatistic shown;
+        TStatisticView view;
+        ReadStatisticView(kFileName, shown, view);
+        AppendStatistic(kFileName, next);
+        EXPECT_EQ(read(), before + TStatistic{next}) << "cut at " << cut;
+        ClearStatisticView(kFileName, view.Extent);
+        EXPECT_EQ(read(), TStatistic{next}) << "cut at " << cut;
+    }
+}

@@ -851,7 +851,6 @@ void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStati
             view.Extent.Bytes);
         view.Extent.Digest = hash.result();
     };
-    qsizetype number = 0;
     try {
         reader.Read(
             [&](const TRecordView& r) {
@@ -860,11 +859,10 @@ void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStati
                     view.Bounded = true;
                     return false;
                 }
-                ++number;
                 if (r.Sound)
                     appendRecord(statistic, r);
-                else if (view.Damaged++ == 0)
-                    view.FirstDamaged = number;
+                else
+                    ++view.Damaged;
                 view.Extent.Bytes = r.End;
                 return true;
             },

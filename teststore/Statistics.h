@@ -125,11 +125,10 @@ struct TStatisticBound
 
 struct TStatisticView
 {
-    TStatisticExtent Extent;    // the bytes the records came from
-    qsizetype Damaged = 0;      // groups of eight lines left out: their first line is neither "0" nor "1"
-    qsizetype FirstDamaged = 0; // the number in the file of the first of them
-    bool Bounded = false;       // the file holds more than the bound: the records after the list were not read
-    qint64 Records = 0;         // when bounded, the records in the whole file
+    TStatisticExtent Extent; // the bytes the records came from
+    qsizetype Damaged = 0;   // groups of eight lines left out: their first line is neither "0" nor "1"
+    bool Bounded = false;    // the file holds more than the bound: the records after the list were not read
+    qint64 Records = 0;      // when bounded, the records in the whole file
 };
 
 // Fills the list with the records from the start of the file, within the bound, as ReadStatistic does, but leaves
@@ -140,7 +139,8 @@ void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStati
                        const TStatisticBound& bound = {});
 
 // Takes the extent away from the start of the file under the lock appends take: records appended since it was
-// read, and those beyond the bound, stay; so do the line ends an append added to a record the extent ended in.
+// read, and those beyond the bound, stay. When the extent ended in a record cut short, the line ends an append
+// gave that record since go with it.
 // Raises VelmError naming the file, which then stays as it was, when its start is no longer what was read (it
 // was cleared or made anew meanwhile) or when it cannot be written.
 void ClearStatisticView(const AnsiString& fileName, const TStatisticExtent& extent);

@@ -604,19 +604,16 @@ TEST_F(StatisticsTest, ViewLeavesOutDamagedRecordsAndShowsTheSoundOnesAfterThem)
         QByteArray plain;
         QList<QByteArray> names; // FullName of each record shown
         qsizetype damaged;
-        qsizetype firstDamaged;
     } cases[] = {
-        {"sound", kGood + kGoodTwo, {Cp("Иванов"), Cp("Петров")}, 0, 0},
+        {"sound", kGood + kGoodTwo, {Cp("Иванов"), Cp("Петров")}, 0},
         {"a damaged record between",
          kGood + kBadGroup + kGoodTwo + kGood,
          {Cp("Иванов"), Cp("Петров"), Cp("Иванов")},
-         1,
-         2},
-        {"not a statistics file", "PK\x03\x04 zip", {}, 1, 1},
+         1},
+        {"not a statistics file", "PK\x03\x04 zip", {}, 1},
         {"a torn record then one appended after it",
          kGood + Cp("0\r\nКузнецов\r\nГ") + Cp("\r\n\r\n\r\n\r\n\r\n\r\n") + kGoodTwo,
          {Cp("Иванов"), Cp("Кузнецов"), Cp("Петров")},
-         0,
          0},
     };
     for (const auto& c : cases) {
@@ -629,7 +626,6 @@ TEST_F(StatisticsTest, ViewLeavesOutDamagedRecordsAndShowsTheSoundOnesAfterThem)
             names << r.FullName;
         EXPECT_EQ(names, c.names) << c.name;
         EXPECT_EQ(view.Damaged, c.damaged) << c.name;
-        EXPECT_EQ(view.FirstDamaged, c.firstDamaged) << c.name;
         EXPECT_FALSE(view.Bounded) << c.name;
         EXPECT_EQ(view.Extent.Bytes, c.plain.size()) << c.name;
     }

@@ -1,10 +1,13 @@
 // The statistics viewer over 100 000 records, side by side with the cost of the bytes (cat): reading the
-// file, the viewer filled and its columns fitted, the text save and the CSV export.
+// file, the viewer filled and its columns fitted, the text save and the CSV export; then the memory the viewer
+// takes for files as large as a kiosk account can grow them (with --large-file lab or --large-file crs, each alone in
+// its process).
 #include "BenchmarkSupport.h"
 
 #include "AtomicFile.h"
 #include "Folders.h"
 #include "LineSink.h"
+#include "MessageBox.h"
 #include "Options.h"
 #include "StatistFormUnit.h"
 #include "StatisticTableModel.h"
@@ -13,6 +16,7 @@
 #include "StatisticsCsv.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -66,6 +70,38 @@ QByteArray scrambled(QByteArray bytes)
     return bytes;
 }
 
+// The rise of resident memory while the viewer fills from the file, its peak counted afresh (clear_refs).
+long fillPeakKiB(const QString& path, const QByteArray& stored, int* rows)
+{
+    SaveFileAtomically(path, stored);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    const long before = CurrentRssKiB();
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    editor::TfStatistic viewer;
+    viewer.FillStatistic();
+    *rows = viewer.Table().rowCount();
+    return PeakRssKiB() - before;
+}
+
+// A file as large as a kiosk account can grow it: a lab's runs of 129 MB ("lab"), or 50 MB of records of lone
+// CRs ("crs").
+void reportLargeFile(const QString& path, const QString& kind)
+{
+    MessageScript::begin(); // the note that the file is too large is answered, not waited for
+    MessageScript::answer(MsgOk);
+    const QByteArray stored = kind == QStringLiteral("lab")
+                                  ? scrambled(plainRecords(1000000))
+                                  : scrambled(QByteArray("1\r\r\r\r\r\r\r\r").repeated(50 * 1000 * 1000 / 9));
+    int rows = 0;
+    const long peak = fillPeakKiB(path, stored, &rows);
+    std::printf("viewer over %s, %6.1f MB: rows %7d, peak resident memory +%7.1f MB (%.2f x the file)\n",
+                kind == QStringLiteral("lab") ? "a lab's runs" : "records of lone CRs", double(stored.size()) / 1e6,
+                rows, double(peak) * 1024 / 1e6, double(peak) * 1024 / double(stored.size()));
+    MessageScript::end();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +115,11 @@ int main(int argc, char** argv)
     SetProgramFolder(folder.path());
     GlobalOptions.StatisticsFile = kFileName;
     const QString path = StatisticsFilePath(kFileName);
+    // Alone in its process, so that no memory freed before is taken again unseen by the count.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--large-file")); at > 0) {
+        reportLargeFile(path, app.arguments().value(at + 1));
+        return 0;
+    }
     SaveFileAtomically(path, scrambled(plainRecords(kRecords)));
 
     TStatistic records;

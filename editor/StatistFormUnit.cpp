@@ -180,19 +180,38 @@ void TfStatistic::FillStatistic()
 {
     const AnsiString& file = GlobalOptions.StatisticsFile;
     TStatistic records;
+    TStatisticView view;
+    bool damaged = false;
     try {
-        ReadStatisticStrictly(file, records);
+        ReadStatisticView(file, records, view);
+        damaged = view.Damaged > 0;
     } catch (const VelmError&) {
-        if (ShowMessageBox(this, QStringLiteral("Файл статистики поврежден! Пересоздать?! :-("),
-                           QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk | MsgCancel) == MsgOk) {
-            // Made anew, but never at the cost of the runs it held: the old bytes stay beside it.
-            const QString copy = SetAsideStatistic(file, QDateTime::currentDateTime());
-            if (!copy.isEmpty())
-                ShowMessageBox(this, QStringLiteral("Прежний файл статистики сохранен под именем\n%1").arg(copy),
-                               QStringLiteral("Внимание!"), MsgIcon::Information);
-            ReadStatisticStrictly(file, records);
-        }
+        damaged = true;
     }
+    if (damaged && ShowMessageBox(this, QStringLiteral("Файл статистики поврежден! Пересоздать?! :-("),
+                                  QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk | MsgCancel) == MsgOk) {
+        // Made anew, but never at the cost of the runs it held: the old bytes stay beside it.
+        const QString copy = SetAsideStatistic(file, QDateTime::currentDateTime());
+        if (!copy.isEmpty())
+            ShowMessageBox(this, QStringLiteral("Прежний файл статистики сохранен под именем\n%1").arg(copy),
+                           QStringLiteral("Внимание!"), MsgIcon::Information);
+        ReadStatisticView(file, records, view);
+    }
+    // Cancel goes on with the sound records, those after the damage too.
+    if (view.Bounded) {
+        const TStatisticBound bound;
+        ShowMessageBox(this,
+                       QStringLiteral("Файл статистики слишком велик, чтобы показать его целиком (показывается не "
+                                      "больше %1 записей и %2 МБ файла): записей в нем %3, показаны первые %4. "
+                                      "Чтобы увидеть следующие, сохраните или распечатайте показанные записи и "
+                                      "очистите их.")
+                           .arg(bound.Records)
+                           .arg(bound.Bytes / (1024 * 1024))
+                           .arg(view.Records)
+                           .arg(records.size()),
+                       QStringLiteral("Внимание!"), MsgIcon::Information);
+    }
+    m_shown = view.Extent;
     m_table->SetRecords(std::move(records));
     FitColumns();
 }
@@ -250,7 +269,9 @@ void TfStatistic::btnClearClick()
     if (ShowMessageBox(this, QStringLiteral("Будет произведен сброс статистики! Вы уверены?"),
                        QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo) != MsgYes)
         return;
-    ClearStatistic(GlobalOptions.StatisticsFile);
+    // Only what the table shows: runs a kiosk added since, and those past the bound, stay for the next look.
+    ClearStatisticView(GlobalOptions.StatisticsFile, m_shown);
+    m_shown = {};
     m_table->SetRecords({}); // one empty row; the columns keep their widths
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineSink.h"
+#include "Statistics.h"
 
 #include <QDialog>
 
@@ -24,9 +25,10 @@ public:
 
     // Fills the table (FillStatistic) and shows the window modally.
     void ShowStatistic();
-    // Reads the statistics file into the table and fits the columns. A damaged file asks whether to make it
-    // anew: OK sets it aside under a dated name (and says which) and reads again; Cancel keeps the records
-    // before the damage. A failure after OK raises VelmError.
+    // Reads the statistics file into the table, up to the bound TStatisticBound states (saying so when the file
+    // holds more), and fits the columns. A damaged file asks whether to make it anew: OK sets it aside under a
+    // dated name (and says which) and reads again; Cancel keeps the sound records, those after the damage too.
+    // A failure after OK raises VelmError.
     void FillStatistic();
     void FitColumns();
     void WriteStatisticText(LineSink& out) const;
@@ -45,6 +47,7 @@ private:
     bool FormKeyDown(const QKeyEvent& key);
 
     StatisticTableModel* m_table;
+    TStatisticExtent m_shown; // what of the file the table holds: all that "Очистить" takes away
     QTableView* sgStatistc;
     QPushButton* btnSaveAs;
     QPushButton* btnPrint;

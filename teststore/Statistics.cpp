@@ -15,10 +15,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sodium.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -252,6 +254,8 @@ public:
     // False once the sink asked to stop.
     bool feed(const char* data, qsizetype size)
     {
+        const qint64 offset = m_offset;
+        m_offset += size;
         const char* p = data;
         const char* const end = data + size;
         if (m_skipLf && p < end) {
@@ -267,14 +271,14 @@ public:
                 m_lineOpen = true;
                 return true;
             }
+            const char* next = lineEnd + 1;
+            const bool crAtEnd = *lineEnd == '\r' && next == end;
+            if (*lineEnd == '\r' && !crAtEnd && *next == '\n')
+                ++next;
+            m_end = offset + (next - data);
             endLine(p, lineEnd);
-            p = lineEnd + 1;
-            if (*lineEnd == '\r') {
-                if (p == end)
-                    m_skipLf = true;
-                else if (*p == '\n')
-                    ++p;
-            }
+            p = next;
+            m_skipLf = crAtEnd;
         }
         if (m_line > 0)
             carry();
@@ -285,6 +289,7 @@ public:
     {
         if (m_stopped)
             return;
+        m_end = m_offset;
         if (m_lineOpen)
             endLine(nullptr, nullptr);
         if (m_line > 0)
@@ -329,6 +334,7 @@ private:
             }
         }
         TRecordView view;
+        view.End = m_end;
         view.Complete = m_line == kLinesPerRecord;
         const QByteArrayView flag = m_lines[0];
         view.Interrupted = flag.size() == 1 && flag[0] == '1';
@@ -350,6 +356,8 @@ private:
     bool m_lineOpen = false; // m_bytes ends with the start of a line cut by a block end
     bool m_skipLf = false;   // the last block ended in CR: an LF right after it belongs to that line end
     bool m_stopped = false;
+    qint64 m_offset = 0; // bytes fed so far
+    qint64 m_end = 0;    // where the line just ended stops in the file
 };
 
 // Group, caption and question count mostly repeat those of the record before: such a text shares its copy,
@@ -438,6 +446,145 @@ qint64 readFrom(int fd, const QString& path, const TStatisticSink& sink, qint64 
     return total;
 }
 
+// Line ends of the stored bytes as the reader splits lines: CR LF, a lone LF and a lone CR each end one.
+struct LineCount
+{
+    qint64 Ends = 0;
+    bool Open = false;     // bytes after the last line end
+    bool EndsInCr = false; // the last byte is a CR: an LF after it joins that line end
+
+    // The line ends the last record lacks for its eight lines, an open line's own end included.
+    int Missing() const
+    {
+        const int ended = int(Ends % kLinesPerRecord);
+        return Open ? kLinesPerRecord - ended : (kLinesPerRecord - ended) % kLinesPerRecord;
+    }
+};
+
+constexpr char kStoredCr = char('\r' ^ Install::StatisticsMask);
+constexpr char kStoredLf = char('\n' ^ Install::StatisticsMask);
+
+// Counts on from where the bytes before left off; an append reads the whole file through here.
+void countStored(const char* p, qsizetype n, LineCount& count)
+{
+    if (n <= 0)
+        return;
+    bool afterCr = count.EndsInCr;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i cr16 = _mm_set1_epi8(kStoredCr);
+    const __m128i lf16 = _mm_set1_epi8(kStoredLf);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr16)));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf16)));
+        const unsigned pairs = ((crs << 1) | unsigned(afterCr)) & lfs; // an LF right after a CR ends no line
+        count.Ends += std::popcount(crs) + std::popcount(lfs) - std::popcount(pairs);
+        afterCr = (crs >> 15) != 0;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == kStoredLf && !afterCr)
+            ++count.Ends;
+        afterCr = p[i] == kStoredCr;
+        if (afterCr)
+            ++count.Ends;
+    }
+    count.EndsInCr = afterCr;
+    count.Open = p[n - 1] != kStoredCr && p[n - 1] != kStoredLf;
+}
+
+// Reads size bytes from offset; false with errno on failure, with ENODATA when the file ended first.
+bool readAt(int fd, qint64 offset, char* into, qsizetype size)
+{
+    while (size > 0) {
+        ssize_t n;
+        do
+            n = ::pread(fd, into, size_t(size), off_t(offset));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENODATA;
+            return false;
+        }
+        into += n;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Hands the first size stored bytes to the sink a block at a time; false with errno on failure.
+bool forEachBlock(int fd, qint64 size, const std::function<void(char*, qsizetype)>& sink)
+{
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const qsizetype n = qsizetype(std::min<qint64>(block.size(), size - at));
+        if (!readAt(fd, at, block.data(), n))
+            return false;
+        sink(block.data(), n);
+        at += n;
+    }
+    return true;
+}
+
+// Where the stored bytes from offset on have passed count more line ends (a CR LF as one), or size.
+qint64 skipLineEnds(int fd, const QString& path, qint64 offset, qint64 size, int count)
+{
+    char block[4096];
+    bool afterCr = false;
+    while (offset < size) {
+        const qsizetype n = qsizetype(std::min<qint64>(sizeof block, size - offset));
+        if (!readAt(fd, offset, block, n))
+            failWrite(path, errnoText(errno));
+        for (qsizetype i = 0; i < n; ++i, ++offset) {
+            const char b = block[i];
+            if (count == 0)
+                return afterCr && b == kStoredLf ? offset + 1 : offset;
+            if (b == kStoredCr || (b == kStoredLf && !afterCr))
+                --count;
+            afterCr = b == kStoredCr;
+        }
+    }
+    return size;
+}
+
+// A digest of the plain form, fed a block at a time: libsodium's BLAKE2b keeps up with the reading.
+class PlainDigest
+{
+public:
+    PlainDigest()
+    {
+        static const bool ready = sodium_init() >= 0; // picks the fastest code for the processor
+        if (!ready)
+            throw VelmError(QStringLiteral("Не удалось запустить библиотеку libsodium"));
+        crypto_generichash_init(&m_state, nullptr, 0, kSize);
+    }
+    void add(char* stored, qsizetype n)
+    {
+        maskInPlace(stored, n);
+        crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(stored), size_t(n));
+    }
+    QByteArray result()
+    {
+        QByteArray out(kSize, Qt::Uninitialized);
+        crypto_generichash_final(&m_state, reinterpret_cast<unsigned char*>(out.data()), kSize);
+        return out;
+    }
+
+private:
+    static constexpr size_t kSize = 32;
+    crypto_generichash_state m_state{};
+};
+
+QByteArray plainDigest(int fd, const QString& path, qint64 size)
+{
+    PlainDigest digest;
+    if (!forEachBlock(fd, size, [&](char* data, qsizetype n) { digest.add(data, n); }))
+        failWrite(path, errnoText(errno));
+    return digest.result();
+}
+
 QString workingCopyPath()
 {
     return WorkingFolderPath() + QStringLiteral("Unxored");
@@ -470,11 +617,32 @@ QString StatisticsFilePath(const AnsiString& fileName)
 void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record)
 {
     const QString path = StatisticsFilePath(fileName);
-    const QByteArray bytes = storedRecord(record);
-    const LockedFile file(path, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX);
+    QByteArray bytes = storedRecord(record);
+    std::optional<LockedFile> opened;
+    opened.emplace(path, O_RDWR | O_CREAT | O_APPEND, LOCK_EX);
+    // A file kiosks may only write to cannot be looked at: the record goes on as it is.
+    const bool readable = opened->isOpen() || opened->error() != EACCES;
+    if (!readable)
+        opened.emplace(path, O_WRONLY | O_CREAT | O_APPEND, LOCK_EX);
+    const LockedFile& file = *opened;
     if (!file.isOpen())
         failWrite(path, errnoText(file.error()));
     const off_t oldSize = file.requireWritable();
+    if (readable) {
+        // A last record cut short by a power cut gets the line ends it lacks, its bytes staying as they are: the
+        // new record then starts where the reader looks for one instead of shifting every field by a line.
+        LineCount count;
+        if (!forEachBlock(file.fd(), oldSize, [&](char* data, qsizetype n) { countStored(data, n, count); }))
+            failWrite(path, errnoText(errno));
+        QByteArray missing;
+        if (count.EndsInCr)
+            missing += kStoredLf;
+        for (int i = count.Missing(); i > 0; --i) {
+            missing += kStoredCr;
+            missing += kStoredLf;
+        }
+        bytes.prepend(missing);
+    }
     if (!writeAll(file.fd(), bytes.constData(), bytes.size())) {
         const int error = errno;
         // Whatever part of the record got in goes again: the earlier records stay exactly as they were.
@@ -662,4 +830,101 @@ void ScrambleStatistics(const QString& fullPath)
     if (!old.isOpen())
         failWrite(fullPath, errnoText(old.error()));
     SaveFileAtomically(fullPath, [&](QIODevice& target) { return copyMasked(copy.fd(), copyPath, target); });
+}
+
+void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStatisticView& view,
+                       const TStatisticBound& bound)
+{
+    statistic.clear();
+    view = {};
+    const QString path = StatisticsFilePath(fileName);
+    const TStatisticReader reader(path);
+    const qint64 size = reader.StoredSize();
+    const qint64 limit = std::min(size, bound.Bytes);
+    const auto digest = [&] {
+        PlainDigest hash;
+        reader.ReadStored(
+            [&](char* data, qsizetype n) {
+                hash.add(data, n);
+                return true;
+            },
+            view.Extent.Bytes);
+        view.Extent.Digest = hash.result();
+    };
+    try {
+        reader.Read(
+            [&](const TRecordView& r) {
+                // The record the bound cut is not one the file holds: it stays for the next look.
+                if (statistic.size() == bound.Records || (limit < size && r.End == limit)) {
+                    view.Bounded = true;
+                    return false;
+                }
+                if (r.Sound)
+                    appendRecord(statistic, r);
+                else
+                    ++view.Damaged;
+                view.Extent.Bytes = r.End;
+                return true;
+            },
+            limit);
+    } catch (const VelmError&) {
+        try {
+            digest();
+        } catch (const VelmError&) {
+            view.Extent = {}; // what cannot be told again is not cleared
+        }
+        throw;
+    }
+    digest();
+    if (limit < size)
+        view.Bounded = true;
+    if (view.Bounded) {
+        LineCount count;
+        reader.ReadStored([&](char* data, qsizetype n) {
+            countStored(data, n, count);
+            return true;
+        });
+        view.Records = (count.Ends + (count.Open ? 1 : 0) + kLinesPerRecord - 1) / kLinesPerRecord;
+    }
+}
+
+void ClearStatisticView(const AnsiString& fileName, const TStatisticExtent& extent)
+{
+    if (extent.Bytes <= 0)
+        return; // nothing was shown
+    const QString path = StatisticsFilePath(fileName);
+    const auto changed = [&] {
+        failWrite(path, QStringLiteral("он изменился после того, как статистика была открыта; откройте ее заново"));
+    };
+    const LockedFile file(path, O_RDWR, LOCK_EX);
+    if (!file.isOpen()) {
+        if (file.error() == ENOENT)
+            changed();
+        failWrite(path, errnoText(file.error()));
+    }
+    const off_t size = file.requireWritable();
+    if (size < extent.Bytes || plainDigest(file.fd(), path, extent.Bytes) != extent.Digest)
+        changed();
+
+    // The shown part ends where a record ends, unless its last record was cut short: an append since then gave
+    // that one the line ends it lacked, and those go with it.
+    LineCount count;
+    if (!forEachBlock(file.fd(), extent.Bytes, [&](char* data, qsizetype n) { countStored(data, n, count); }))
+        failWrite(path, errnoText(errno));
+    qint64 cut = extent.Bytes;
+    char next = 0;
+    if (count.EndsInCr && cut < size && readAt(file.fd(), cut, &next, 1) && next == kStoredLf)
+        ++cut;
+    cut = skipLineEnds(file.fd(), path, cut, size, count.Missing());
+    if (cut >= size) {
+        truncateLocked(file, path); // in place, so an append waiting for the lock lands in the emptied file
+        return;
+    }
+    // The rest goes into a new file put in place while the lock is held: an append waiting for it finds the
+    // path moved on and appends to the new file.
+    SaveFileAtomically(path, [&](QIODevice& target) {
+        if (::lseek(file.fd(), off_t(cut), SEEK_SET) < 0)
+            failRead(path, errnoText(errno));
+        return copyMasked(file.fd(), path, target, false);
+    });
 }

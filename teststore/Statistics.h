@@ -35,9 +35,11 @@ using TStatistic = QList<TSingleRecord>;
 // QuestionCount is as stored, without the note ReadStatistic adds to an interrupted run.
 struct TRecordView
 {
-    bool Interrupted = false;            // the first line is "1"
-    bool Sound = true;                   // the first line is "0" or "1"
-    bool Complete = true;                // false for a last record lacking lines: the missing texts are empty
+    bool Interrupted = false; // the first line is "1"
+    bool Sound = true;        // the first line is "0" or "1"
+    bool Complete = true;     // false for a last record lacking lines: the missing texts are empty
+    qint64 End = 0;           // where the record stops in the file: past its last line end (but for an LF read in the
+                              // next block after a CR) or at the end of the bytes read
     std::array<QByteArrayView, 7> Texts; // FullName, Group, TestCaption, StartedAt, Elapsed, QuestionCount, Score
 };
 
@@ -87,9 +89,11 @@ private:
 // The program folder followed by the file name.
 QString StatisticsFilePath(const AnsiString& fileName);
 
-// Adds the record at the end of the file, creating it when missing. Costs the size of the record; several
-// programs may append at once. A CR or LF inside a field is written as a blank, so every record keeps its
-// eight lines. On failure the file holds exactly its earlier records and VelmError names it.
+// Adds the record at the end of the file, creating it when missing; several programs may append at once. A CR
+// or LF inside a field is written as a blank, so every record keeps its eight lines. The file is read through
+// once to find where its last record ends: when that one was cut short (a power cut in an append), the line ends
+// it lacks go first, so it stays as it was and the new record starts on its own. On failure the file holds
+// exactly its earlier bytes and VelmError names it.
 void AppendStatistic(const AnsiString& fileName, const TSingleRecord& record);
 
 // Fills the list with all records of the file; a missing file gives none. A last record lacking lines has
@@ -104,6 +108,42 @@ void ReadStatisticStrictly(const AnsiString& fileName, TStatistic& statistic);
 
 // Leaves the file empty (created when missing); raises VelmError naming the file.
 void ClearStatistic(const AnsiString& fileName);
+
+// The start of the file a viewer read, so that clearing takes away that and nothing else.
+struct TStatisticExtent
+{
+    qint64 Bytes = 0;  // stored bytes from the start of the file
+    QByteArray Digest; // of their plain form
+};
+
+// How much of the file a viewer holds at most: beyond this it shows the first records only.
+struct TStatisticBound
+{
+    qsizetype Records = 100000;
+    qint64 Bytes = 16 * 1024 * 1024; // of the file read
+};
+
+struct TStatisticView
+{
+    TStatisticExtent Extent; // the bytes the records came from
+    qsizetype Damaged = 0;   // groups of eight lines left out: their first line is neither "0" nor "1"
+    bool Bounded = false;    // the file holds more than the bound: the records after the list were not read
+    qint64 Records = 0;      // when bounded, the records in the whole file
+};
+
+// Fills the list with the records from the start of the file, within the bound, as ReadStatistic does, but leaves
+// out damaged ones (a record whose first line is neither "0" nor "1": no statistics file, or lines slipped out of
+// place) and goes on after them, so every sound record after the damage shows. A failure to read raises VelmError
+// naming the file; the list and the extent then hold what was read before it.
+void ReadStatisticView(const AnsiString& fileName, TStatistic& statistic, TStatisticView& view,
+                       const TStatisticBound& bound = {});
+
+// Takes the extent away from the start of the file under the lock appends take: records appended since it was
+// read, and those beyond the bound, stay. When the extent ended in a record cut short, the line ends an append
+// gave that record since go with it.
+// Raises VelmError naming the file, which then stays as it was, when its start is no longer what was read (it
+// was cleared or made anew meanwhile) or when it cannot be written.
+void ClearStatisticView(const AnsiString& fileName, const TStatisticExtent& extent);
 
 // Copies the file beside it under a name that tells when it was set aside ("Statistic.damaged-2024-09-01_
 // 08-00-00.dat"), then empties it; both under the lock appends take, so a record appended meanwhile lands in

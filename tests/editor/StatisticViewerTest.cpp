@@ -14,6 +14,7 @@
 #include "VelmApplication.h"
 #include "VelmError.h"
 
+#include "AllocationPeak.h"
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
@@ -540,6 +541,148 @@ TEST_F(StatisticViewerTest, ClearingWhileAKioskAppendsLosesNothingAppendedAfterI
     EXPECT_EQ(left.last().Score.toInt(), kCount - 1);
 }
 
+// A power cut left the last record short; the next run's record must show, and the cut one as far as it got.
+TEST_F(StatisticViewerTest, ARunAppendedAfterATornRecordShowsWithoutAQuestion)
+{
+    store(threeRuns());
+    const QByteArray whole = ReadFileBytes(statisticsPath());
+    WriteFileBytes(statisticsPath(), whole.chopped(20)); // inside the last record's seventh line
+    store({record("Кузнецов Олег", "ПИ-23", "Геометрия", "22.12.2004 10:00:00", "5 мин. 1 сек.", "20", "333 из 500")});
+    m_viewer->FillStatistic();
+    EXPECT_TRUE(MessageScript::shown().isEmpty());
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[3][1], QStringLiteral("Сидоров Пётр"));
+    EXPECT_EQ(rows[3][4], QString()) << "the cut record lacks its score";
+    EXPECT_EQ(rows[4], texts({"4", "Кузнецов Олег", "ПИ-23", "Геометрия", "333 из 500", "22.12.2004 10:00:00", "20",
+                              "5 мин. 1 сек."}));
+}
+
+TEST_F(StatisticViewerTest, DamagedFileAnsweredCancelShowsTheRecordsAfterTheDamageToo)
+{
+    store(threeRuns());
+    WriteFileBytes(statisticsPath(), ReadFileBytes(statisticsPath()) +
+                                         masked(Cp("лишняя строка\r\n0\r\nА\r\nБ\r\nВ\r\nГ\r\nД\r\nЕ\r\n")));
+    store({record("Кузнецов Олег", "ПИ-23", "Геометрия", "22.12.2004 10:00:00", "5 мин. 1 сек.", "20", "333 из 500")});
+    MessageScript::answer(MsgCancel);
+    m_viewer->FillStatistic();
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Файл статистики поврежден! Пересоздать?! :-("));
+    const auto rows = shownRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[3][1], QStringLiteral("Сидоров Пётр"));
+    EXPECT_EQ(rows[4][1], QStringLiteral("Кузнецов Олег"));
+    EXPECT_EQ(rows[4][4], QStringLiteral("333 из 500"));
+}
+
+// The teacher saw three runs; a kiosk added a fourth before "Очистить": that one was never seen and stays.
+TEST_F(StatisticViewerTest, ClearTakesOnlyTheShownRecordsAndKeepsOnesAppendedMeanwhile)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    const TSingleRecord late =
+        record("Кузнецов Олег", "ПИ-23", "Геометрия", "22.12.2004 10:00:00", "5 мин. 1 сек.", "20", "333 из 500");
+    store({late});
+    MessageScript::answer(MsgYes);
+    click("btnClear");
+    EXPECT_EQ(shownRows().size(), 2);
+    EXPECT_TRUE(table().Records().isEmpty());
+
+    TfStatistic again;
+    again.FillStatistic();
+    EXPECT_EQ(again.Table().Records(), TStatistic{late});
+
+    // Nothing shown now: a second clear takes nothing.
+    MessageScript::answer(MsgYes);
+    click("btnClear");
+    TStatistic left;
+    ReadStatistic(kFile, left);
+    EXPECT_EQ(left, TStatistic{late});
+}
+
+// The file cleared by someone else and filled again is not what the table shows: the clear refuses.
+TEST_F(StatisticViewerTest, ClearOfAFileMadeAnewMeanwhileTakesNothingAndSaysSo)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    ClearStatistic(kFile);
+    const TStatistic others = threeRuns().mid(1);
+    store(others);
+    QStringList reported;
+    auto* app = static_cast<TVelmApplication*>(QCoreApplication::instance());
+    app->SetExceptionHandler([&](const QString& message) { reported << message; });
+    MessageScript::answer(MsgYes);
+    click("btnClear");
+    app->SetExceptionHandler({});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(statisticsPath())) << reported[0].toStdString();
+    TStatistic left;
+    ReadStatistic(kFile, left);
+    EXPECT_EQ(left.size(), 2);
+}
+
+namespace {
+
+// Stored bytes of count records as a lab fills the file, every name in them different.
+QByteArray labRecords(int count)
+{
+    QByteArray plain;
+    for (int i = 0; i < count; ++i)
+        plain += Cp("0\r\nФамилия") + QByteArray::number(i) + Cp(" Имя Отчество\r\nПИ-") + QByteArray::number(i % 30) +
+                 Cp("\r\nТест по основам информатики\r\n19.12.2004 15:30:00\r\n12 мин. 7 сек.\r\n25\r\n") +
+                 QByteArray::number(i % 501) + Cp(" из 500\r\n");
+    return masked(plain);
+}
+
+const QString kTooLarge = QStringLiteral(
+    "Файл статистики слишком велик, чтобы показать его целиком (показывается не больше 100000 записей и 16 МБ "
+    "файла): записей в нем %1, показаны первые %2. Чтобы увидеть следующие, сохраните или распечатайте показанные "
+    "записи и очистите их.");
+
+} // namespace
+
+// Any kiosk account can grow the file: the viewer holds the first records only, says so, and clearing them
+// leaves the rest for the next look.
+TEST_F(StatisticViewerTest, ALargeFileShowsItsFirstRecordsInBoundedMemory)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const struct
+    {
+        const char* name;
+        QByteArray stored;
+        qint64 records;
+        qsizetype shown;
+    } cases[] = {
+        {"a lab's runs", labRecords(1000).repeated(400), 400000, 100000},
+        {"runs of lone CRs", masked(QByteArray("1\r\r\r\r\r\r\r\r").repeated(3000000)), 3000000, 100000},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(statisticsPath(), c.stored);
+        MessageScript::clearShown();
+        AllocationPeak::Reset();
+        m_viewer->FillStatistic();
+        const qint64 peak = AllocationPeak::Peak();
+        if (AllocationPeak::Available()) {
+            EXPECT_LT(peak, 80 * MiB) << c.name << ": " << peak / MiB << " MiB for a file of " << c.stored.size() / MiB
+                                      << " MiB";
+        }
+        const auto shown = MessageScript::shown();
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(shown[0].text, kTooLarge.arg(c.records).arg(c.shown)) << c.name;
+        EXPECT_EQ(shown[0].icon, MsgIcon::Information) << c.name;
+        EXPECT_EQ(shown[0].owner, m_viewer.get()) << c.name;
+        EXPECT_EQ(table().rowCount(), c.shown) << c.name;
+    }
+
+    MessageScript::answer(MsgYes);
+    click("btnClear");
+    TfStatistic again;
+    again.FillStatistic();
+    EXPECT_EQ(again.Table().rowCount(), 100000);
+    EXPECT_EQ(MessageScript::shown().last().text, kTooLarge.arg(2900000).arg(100000));
+}
+
 // Real boxes and real keys: the viewer's own keys must not take the box's Esc or Enter.
 class StatisticViewerRealBoxTest : public StatisticViewerTest
 {
@@ -589,6 +732,24 @@ TEST_F(StatisticViewerRealBoxTest, EscInTheClearQuestionLeavesTheRecordsAndTheWi
     EXPECT_TRUE(table().Records().isEmpty());
     EXPECT_EQ(QFileInfo(statisticsPath()).size(), 0);
     EXPECT_TRUE(m_viewer->isVisible());
+}
+
+TEST_F(StatisticViewerRealBoxTest, EscInTheTooLargeNoteLeavesTheFirstRecordsShown)
+{
+    WriteFileBytes(statisticsPath(), masked(QByteArray("0\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n").repeated(100001)));
+    QString text;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTimer::singleShot(3000, box, [box] {
+            ADD_FAILURE() << "the box ignored the key";
+            box->done(0);
+        });
+    });
+    m_viewer->FillStatistic();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Файл статистики слишком велик"))) << text.toStdString();
+    EXPECT_TRUE(m_viewer->isVisible()) << "Esc in the box closed the viewer";
+    EXPECT_EQ(table().rowCount(), 100000);
 }
 
 TEST_F(StatisticViewerRealBoxTest, EscInThePrintQuestionPrintsNothing)

@@ -544,3 +544,210 @@ TEST_F(StatisticsTest, ReaderReadsTheCheckedBytesAgainAfterLettingAppendsIn)
     ClearStatistic(kFileName);
     EXPECT_THROW(reader.Read(count, checked), VelmError);
 }
+
+// A power cut in an append leaves the last record short; the next append must neither glue onto it nor change it.
+TEST_F(StatisticsTest, AppendAfterATornRecordStartsAWholeRecordAndKeepsEveryByte)
+{
+    const QByteArray whole = Cp("0\r\nИванов\r\nПИ-21\r\nГеометрия\r\n19.12.2004 15:30:00\r\n3 мин. 7 сек.\r\n10\r\n"
+                                "437 из 500\r\n");
+    TSingleRecord next = sampleRecord(5);
+    next.Score = Cp("333 из 500");
+    const QByteArray plainNext = Cp("0\r\nИванов Иван Иванович 5\r\nПИ-21\r\nОсновы информатики\r\n"
+                                    "19.12.2004 15:30:00\r\n3 мин. 7 сек.\r\n15\r\n333 из 500\r\n");
+    const struct
+    {
+        const char* name;
+        qsizetype keep; // bytes of the third record left by the cut
+    } cases[] = {
+        {"cut inside a line", 12},
+        {"cut between CR and LF", whole.indexOf("\r\n", 5) + 1},
+        {"cut after a line end", whole.indexOf("\r\n", 5) + 2},
+        {"only the flag", 1},
+        {"only the last LF lost", whole.size() - 1},
+        {"only the last CR LF lost", whole.size() - 2},
+    };
+    for (const auto& c : cases) {
+        const QByteArray torn = masked(whole + whole + whole.left(c.keep));
+        WriteFileBytes(path(), torn);
+        const TStatistic before = read(); // the torn record as it reads alone: its missing fields empty
+        ASSERT_EQ(before.size(), 3) << c.name;
+
+        AppendStatistic(kFileName, next);
+        const QByteArray after = ReadFileBytes(path());
+        ASSERT_TRUE(after.startsWith(torn)) << c.name << ": a byte already written changed";
+        const QByteArray added = masked(after.mid(torn.size()));
+        ASSERT_TRUE(added.endsWith(plainNext)) << c.name;
+        for (const char b : added.chopped(plainNext.size()))
+            EXPECT_TRUE(b == '\r' || b == '\n') << c.name << ": only line ends go before the record";
+
+        TStatistic records;
+        ReadStatisticStrictly(kFileName, records);
+        ASSERT_EQ(records.size(), 4) << c.name;
+        EXPECT_EQ(records.mid(0, 3), before) << c.name;
+        EXPECT_EQ(records[3], next) << c.name;
+    }
+}
+
+namespace {
+
+const QByteArray kGood = Cp("0\r\nИванов\r\nГ\r\nТ\r\nД\r\nВ\r\n5\r\n1 из 5\r\n");
+const QByteArray kGoodTwo = Cp("1\r\nПетров\r\nГ\r\nТ\r\nД\r\nВ\r\n6\r\n2 из 5\r\n");
+const QByteArray kBadGroup = Cp("лишняя\r\n0\r\nИванов\r\nГ\r\nТ\r\nД\r\nВ\r\n5\r\n"); // eight lines, the first wrong
+
+} // namespace
+
+TEST_F(StatisticsTest, ViewLeavesOutDamagedRecordsAndShowsTheSoundOnesAfterThem)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray plain;
+        QList<QByteArray> names; // FullName of each record shown
+        qsizetype damaged;
+    } cases[] = {
+        {"sound", kGood + kGoodTwo, {Cp("Иванов"), Cp("Петров")}, 0},
+        {"a damaged record between",
+         kGood + kBadGroup + kGoodTwo + kGood,
+         {Cp("Иванов"), Cp("Петров"), Cp("Иванов")},
+         1},
+        {"not a statistics file", "PK\x03\x04 zip", {}, 1},
+        {"a torn record then one appended after it",
+         kGood + Cp("0\r\nКузнецов\r\nГ") + Cp("\r\n\r\n\r\n\r\n\r\n\r\n") + kGoodTwo,
+         {Cp("Иванов"), Cp("Кузнецов"), Cp("Петров")},
+         0},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path(), masked(c.plain));
+        TStatistic records;
+        TStatisticView view;
+        ReadStatisticView(kFileName, records, view);
+        QList<QByteArray> names;
+        for (const TSingleRecord& r : records)
+            names << r.FullName;
+        EXPECT_EQ(names, c.names) << c.name;
+        EXPECT_EQ(view.Damaged, c.damaged) << c.name;
+        EXPECT_FALSE(view.Bounded) << c.name;
+        EXPECT_EQ(view.Extent.Bytes, c.plain.size()) << c.name;
+    }
+}
+
+TEST_F(StatisticsTest, ViewStopsAtTheBoundAndCountsTheWholeFile)
+{
+    const struct
+    {
+        const char* name;
+        TStatisticBound bound;
+        qsizetype shown;
+    } cases[] = {
+        {"by records", {3, 1 << 20}, 3},
+        {"by bytes, the record the bound cuts left for later", {100, 2 * kGood.size() + 5}, 2},
+        {"by bytes, at a record's end", {100, 2 * kGood.size()}, 1}, // whether another line end follows is not known
+        {"within both", {5, 5 * kGood.size()}, 5},
+    };
+    WriteFileBytes(path(), masked(kGood.repeated(5)));
+    for (const auto& c : cases) {
+        TStatistic records;
+        TStatisticView view;
+        ReadStatisticView(kFileName, records, view, c.bound);
+        EXPECT_EQ(records.size(), c.shown) << c.name;
+        EXPECT_EQ(view.Bounded, c.shown < 5) << c.name;
+        EXPECT_EQ(view.Records, c.shown < 5 ? 5 : 0) << c.name;
+        EXPECT_EQ(view.Extent.Bytes, c.shown * kGood.size()) << c.name;
+    }
+}
+
+// Clearing what a viewer read takes that away and nothing else, the file staying sound for the reader.
+TEST_F(StatisticsTest, ClearingAViewKeepsWhatItDidNotShow)
+{
+    // A first record whose last CR is the last byte of a read block: its LF comes in the next block.
+    QByteArray blockEdge = kGood;
+    blockEdge.replace(Cp("Иванов"), QByteArray(262145 - kGood.size() + Cp("Иванов").size(), 'x'));
+    ASSERT_EQ(blockEdge.size(), 262145);
+    const struct
+    {
+        const char* name;
+        QByteArray read;       // the file the viewer read
+        TStatisticBound bound; // how much of it
+        QByteArray appended;   // what came after, appended as is
+        QByteArray left;       // the file after the clear
+    } cases[] = {
+        {"nothing came", kGood + kGoodTwo, {}, {}, {}},
+        {"a record came", kGood + kGoodTwo, {}, kGood, kGood},
+        {"the bound held two of three", kGood + kGoodTwo + kGood, {2, 1 << 20}, {}, kGood},
+        {"a torn record was shown, then an append completed it",
+         kGood + Cp("0\r\nКузнецов\r\nГ"),
+         {},
+         Cp("\r\n\r\n\r\n\r\n\r\n\r\n") + kGoodTwo,
+         kGoodTwo},
+        {"torn after a CR", kGood + Cp("0\r\nКузнецов\r"), {}, Cp("\n\r\n\r\n\r\n\r\n\r\n\r\n") + kGoodTwo, kGoodTwo},
+        {"the shown record's LF in the next block", blockEdge + kGoodTwo, {1, 1 << 20}, {}, kGoodTwo},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path(), masked(c.read));
+        TStatistic records;
+        TStatisticView view;
+        ReadStatisticView(kFileName, records, view, c.bound);
+        if (!c.appended.isEmpty()) {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(masked(c.appended));
+        }
+        ClearStatisticView(kFileName, view.Extent);
+        EXPECT_EQ(masked(ReadFileBytes(path())), c.left) << c.name;
+        EXPECT_EQ(QDir(programFolder()).entryList(QDir::Files).size(), 1) << c.name << ": a temporary file left";
+    }
+
+    // A file that was cleared and filled again is not the one that was read: nothing goes.
+    WriteFileBytes(path(), masked(kGood + kGoodTwo));
+    TStatistic records;
+    TStatisticView view;
+    ReadStatisticView(kFileName, records, view);
+    WriteFileBytes(path(), masked(kGoodTwo + kGood + kGood));
+    const QString error = errorOf([&] { ClearStatisticView(kFileName, view.Extent); });
+    EXPECT_TRUE(error.contains(path())) << error.toStdString();
+    EXPECT_EQ(masked(ReadFileBytes(path())), kGoodTwo + kGood + kGood);
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_FALSE(errorOf([&] { ClearStatisticView(kFileName, view.Extent); }).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+// The kiosks of other accounts append to the file: a clear that leaves records keeps its permissions.
+TEST_F(StatisticsTest, ClearingAViewKeepsTheFilesPermissions)
+{
+    WriteFileBytes(path(), masked(kGood + kGoodTwo));
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(path(), shared));
+    TStatistic records;
+    TStatisticView view;
+    ReadStatisticView(kFileName, records, view);
+    AppendStatistic(kFileName, sampleRecord(1));
+    ClearStatisticView(kFileName, view.Extent);
+    EXPECT_EQ(read(), TStatistic{sampleRecord(1)});
+    const auto owners = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path()).permissions() & owners, shared);
+}
+
+// Every place a cut can fall in a file of mixed line ends (CR LF, lone CR, lone LF, some across the 16-byte
+// steps of the line count): the next append reads back whole after the records as they were, and a viewer that
+// read the cut file and clears afterwards leaves exactly that append.
+TEST_F(StatisticsTest, AppendAndClearAgreeWithTheReaderWhereverTheFileWasCut)
+{
+    const QByteArray plain = Cp("0\r\nИванов Иван Иванович\r\nПИ-21\rГеометрия\n19.12.2004 15:30:00\r\n"
+                                "3 мин. 7 сек.\r\r10\n\n1\r\nПетрова\r\nПИ-22\r\nАлгебра, часть 2\r\n"
+                                "20.12.2004 9:05:00\r\n0 мин. 45 сек.\r\n4\r\n0 из 500\r\n0\r\nСидоров");
+    const TSingleRecord next = sampleRecord(7);
+    for (qsizetype cut = 0; cut <= plain.size(); ++cut) {
+        WriteFileBytes(path(), masked(plain.left(cut)));
+        const TStatistic before = read();
+        TStatistic shown;
+        TStatisticView view;
+        ReadStatisticView(kFileName, shown, view);
+        AppendStatistic(kFileName, next);
+        EXPECT_EQ(read(), before + TStatistic{next}) << "cut at " << cut;
+        ClearStatisticView(kFileName, view.Extent);
+        EXPECT_EQ(read(), TStatistic{next}) << "cut at " << cut;
+    }
+}

@@ -87,6 +87,7 @@ void TfAvailTests::buildList()
     for (const TCatalogueEntry& entry : ListCatalogue(folder)) {
         const AnsiString caption = entry.Caption();
         m_paths.append(folder + entry.FileName);
+        m_captions.append(caption);
         m_descriptions.append(entry.Description());
         auto* item = new QListWidgetItem(QIcon(icon), FromCp1251(caption), lbTests);
         item->setToolTip(FromCp1251(caption));
@@ -141,13 +142,17 @@ void TfAvailTests::btnCloseClick()
         return;
     }
     setWaiting(true);
-    const bool loaded = UnpackTestForRun(m_paths.at(row), m_test);
-    if (!loaded)
+    if (!UnpackTestForRun(m_paths.at(row), m_test)) {
+        // The run that follows has nothing to ask and ends at once, but its result and its record still name the
+        // test the examinee chose; whatever the failed load left in the test is not run.
+        m_test = TTest{};
+        m_test.Caption = m_captions.at(row);
+        m_test.Description = m_descriptions.at(row);
         ShowMessageBox(this, QStringLiteral("Не удалось загрузить тест"), QStringLiteral("Ошибка!"), MsgIcon::Error,
                        MsgOk);
+    }
     setWaiting(false);
-    // A test that did not load is not run: the examinee goes straight on to the next question.
-    done(loaded ? QDialog::Accepted : QDialog::Rejected);
+    done(QDialog::Accepted);
 }
 
 void TfAvailTests::setWaiting(bool waiting)

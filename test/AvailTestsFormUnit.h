@@ -23,7 +23,8 @@ public:
     explicit TfAvailTests(QWidget* parent = nullptr);
 
     int TestCount() const;
-    // The test loaded by the choice; empty until then.
+    // The test loaded by the choice; empty until then. A choice that failed to load leaves a test without
+    // questions under the chosen caption, and the window still ends with OK.
     const TTest& LoadedTest() const { return m_test; }
 
     void lbTestsClick();
@@ -49,6 +50,7 @@ private:
     TWaitPanel* pnlWaitPlease;
 
     QStringList m_paths;
+    QList<AnsiString> m_captions;
     QList<AnsiString> m_descriptions;
     TTest m_test;
 };

@@ -8,10 +8,14 @@
 #include "FloatingLayout.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace kiosk;
 
@@ -22,6 +26,46 @@ constexpr int kRunWindowHeight = 88;
 TAnsMemo* memoOf(QWidget* window, int number)
 {
     return window->findChild<TAnsMemo*>(QStringLiteral("Memo") + QString::number(number));
+}
+
+// Relative lightness of a colour as contrast measures take it (sRGB, 0 black to 1 white).
+double luminance(QColor colour)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The mean colour of a square of the image.
+QColor meanColour(const QImage& image, const QRect& square)
+{
+    double r = 0, g = 0, b = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.redF();
+            g += c.greenF();
+            b += c.blueF();
+        }
+    const double n = square.width() * square.height();
+    return QColor::fromRgbF(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n));
+}
+
+// The darkest pixel of a square of the image.
+QColor darkest(const QImage& image, const QRect& square)
+{
+    QColor out = Qt::white;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            if (luminance(image.pixelColor(x, y)) < luminance(out))
+                out = image.pixelColor(x, y);
+    return out;
 }
 
 } // namespace
@@ -180,6 +224,42 @@ TEST_F(AnswerRowsTest, HoveringARowLightsItUp)
     EXPECT_EQ(memo->palette().color(QPalette::Base), normalBase);
     EXPECT_EQ(memo->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_FALSE(single()->Frame()->RowImageOn(1));
+}
+
+// What the examinee sees: the row under the mouse has a filled marker, every other row an empty one, told apart
+// by lightness alone (as on a grey screen or to an eye that does not tell blue from cyan).
+TEST_F(AnswerRowsTest, ChosenAndUnchosenRowMarkersDifferInLightness)
+{
+    fill(*m_views.Single, 2);
+    m_views.Single->ShowView();
+    SendEnter(memoOf(single(), 2));
+    ASSERT_TRUE(single()->Frame()->RowImageOn(1));
+    QWidget* host = single()->Frame()->widget();
+    const QImage shot = host->grab().toImage();
+    ASSERT_EQ(shot.size(), host->size()); // one pixel a pixel, as the offscreen screen draws
+
+    const auto markerRect = [&](int number) {
+        return single()->findChild<QLabel*>(QStringLiteral("Img") + QString::number(number))->geometry();
+    };
+    const auto centre = [](const QRect& marker) { return QRect(marker.center() - QPoint(1, 1), QSize(4, 4)); };
+    const QRect unchosen = markerRect(1);
+    const QRect chosen = markerRect(2);
+    // The frame's own ground beside the markers, left of the memos.
+    const QColor ground = meanColour(shot, QRect(chosen.left(), chosen.top() - 8, chosen.width(), 4));
+    const QColor chosenCentre = meanColour(shot, centre(chosen));
+    const QColor unchosenCentre = meanColour(shot, centre(unchosen));
+
+    EXPECT_GE(contrast(chosenCentre, ground), 4.5) << "the chosen marker is filled";
+    EXPECT_LT(contrast(unchosenCentre, ground), 1.5) << "the unchosen marker is empty";
+    EXPECT_GE(contrast(chosenCentre, unchosenCentre), 4.5);
+    EXPECT_LT(luminance(chosenCentre), luminance(unchosenCentre)) << "filled is the dark one";
+    // The empty marker is still there to see: its ring stands out from the ground.
+    EXPECT_GE(contrast(darkest(shot, unchosen), ground), 4.5);
+
+    // Leaving the row empties its marker again.
+    SendLeave(memoOf(single(), 2));
+    const QImage after = host->grab().toImage();
+    EXPECT_LT(contrast(meanColour(after, centre(chosen)), ground), 1.5);
 }
 
 TEST_F(AnswerRowsTest, ClickOnAMultipleChoiceRowTicksItsBox)

@@ -230,3 +230,77 @@ TEST_F(AvailTestsTest, CancelAndEsc)
     EXPECT_EQ(window.exec(), QDialog::Rejected);
     EXPECT_TRUE(window.LoadedTest().Questions.isEmpty());
 }
+
+namespace {
+
+struct TLoadFailure
+{
+    const char* name;
+    // Writes a container listed as Химия with the description Вода that does not load.
+    void (*make)(const QString& path);
+};
+
+void PrintTo(const TLoadFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+const TLoadFailure kLoadFailures[] = {
+    {"damaged_entry",
+     [](const QString& path) {
+         TTest t;
+         t.Caption = Cp("Химия");
+         t.Description = Cp("Вода");
+         for (int i = 0; i < 30; ++i) {
+             TTestQuestion q;
+             q.Question = "q" + QByteArray::number(i);
+             q.Answers = {{"a", 1}};
+             t.Questions.append(q);
+         }
+         PackTest(t, path);
+         // Inside the question file's data, well clear of the directory at the end.
+         QByteArray bytes = ReadFileBytes(path);
+         for (int i = 60; i < 90; ++i)
+             bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+         WriteFileBytes(path, bytes);
+     }},
+    {"bad_question_file",
+     [](const QString& path) {
+         SharedZip()->CreateArchive(path, {{"Main.ust", {}, "12abc\r\n"}}, Cp("Химия¤Вода"));
+     }},
+    {"no_question_file",
+     [](const QString& path) {
+         SharedZip()->CreateArchive(path, {{"a.jpg", {}, "x"}}, Cp("Химия¤Вода"));
+     }},
+};
+
+class AvailTestsLoadFailureTest : public AvailTestsTest, public ::testing::WithParamInterface<TLoadFailure>
+{};
+
+} // namespace
+
+// The examinee is told, and the window still ends with OK: the run that follows has nothing to ask, and its
+// result and record name the test that was chosen.
+TEST_P(AvailTestsLoadFailureTest, FailedLoadSaysSoAndEndsWithATestWithoutQuestions)
+{
+    GetParam().make(container(QStringLiteral("a.tst")));
+    TfAvailTests window;
+    ASSERT_EQ(captions(window), QStringList{QStringLiteral("Химия")});
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::keyClick(window.findChild<QListWidget*>(QStringLiteral("lbTests")), Qt::Key_Return);
+    });
+    EXPECT_EQ(window.exec(), QDialog::Accepted);
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Не удалось загрузить тест"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(shown[0].owner, &window);
+    EXPECT_TRUE(window.LoadedTest().Questions.isEmpty());
+    EXPECT_EQ(window.LoadedTest().Caption, Cp("Химия"));
+    EXPECT_EQ(window.LoadedTest().Description, Cp("Вода"));
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pnlWaitPlease"))->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, AvailTestsLoadFailureTest, ::testing::ValuesIn(kLoadFailures),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -377,7 +377,7 @@ TEST_F(KioskLoopTest, ReadOnlyStatisticsFileIsReportedAndTheLoopGoesOn)
     EXPECT_EQ(ReadFileBytes(stats), QByteArray());
 }
 
-TEST_F(KioskLoopTest, ATestThatFailsToLoadIsNotRun)
+TEST_F(KioskLoopTest, ATestThatFailsToLoadRunsWithNoQuestionsAndIsRecorded)
 {
     // A container damaged inside its question file: listed by its header, refused on loading.
     install(chemistry(), QStringLiteral("damaged.tst"));
@@ -388,12 +388,32 @@ TEST_F(KioskLoopTest, ATestThatFailsToLoadIsNotRun)
     WriteFileBytes(path, bytes);
     login(QStringLiteral("Иванов"), QStringLiteral("9Б"));
     chooseTest(QStringLiteral("Химия"));
-    MessageScript::answer(MsgOk);
+    MessageScript::answer(MsgOk); // "Не удалось загрузить тест"
+    // The first question step finds nothing to ask.
+    finishRun();
+    QString count;
+    m_driver.add([&count] {
+        auto* window = modal<TfTestResult>();
+        if (window)
+            count = window->findChild<QLabel*>(QStringLiteral("lbQuestsCount"))->text();
+        return window != nullptr;
+    });
+    closeResult();
     MessageScript::answer(MsgCancel);
     EXPECT_FALSE(m_background.RunExamineeOnce());
+    EXPECT_TRUE(m_driver.finished());
     EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Не удалось загрузить тест"),
                                          QStringLiteral("Начать тестирование следующего?")}));
-    EXPECT_TRUE(records().isEmpty()); // no record of a run that never took place
+    EXPECT_EQ(count, QStringLiteral("0"));
+    EXPECT_EQ(m_mark, QStringLiteral("0 из 500"));
+    const TStatistic list = records();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_FALSE(list[0].Interrupted);
+    EXPECT_EQ(list[0].FullName, Cp("Иванов"));
+    EXPECT_EQ(list[0].Group, Cp("9Б"));
+    EXPECT_EQ(list[0].TestCaption, Cp("Химия"));
+    EXPECT_EQ(list[0].QuestionCount, QByteArray("0"));
+    EXPECT_EQ(list[0].Score, Cp("0 из 500"));
 }
 
 TEST_F(KioskLoopTest, AnErrorInATimerHandlerIsReportedAndTheRunGoesOn)

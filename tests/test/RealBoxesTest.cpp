@@ -11,7 +11,10 @@
 #include "LogInFormUnit.h"
 #include "MainFormUnit.h"
 #include "MessageBox.h"
+#include "Options.h"
 #include "ScreenGeometry.h"
+#include "SharedZip.h"
+#include "Statistics.h"
 #include "TestResultFormUnit.h"
 #include "TestStore.h"
 
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -144,6 +148,10 @@ const QString kInterrupt = QStringLiteral("Тест будет прерван! �
 const QString kNoTests = QStringLiteral("Не удалось найти ни одного рабочего теста");
 const QString kNoChoice = QStringLiteral("Для начала укажите тест!");
 const QString kNext = QStringLiteral("Начать тестирование следующего?");
+const QString kNotLoaded = QStringLiteral("Не удалось загрузить тест");
+
+class RealBoxesLoadFailureTest : public RealBoxesTest, public ::testing::WithParamInterface<Qt::Key>
+{};
 
 } // namespace
 
@@ -296,3 +304,45 @@ TEST_F(RealBoxesTest, EscInTheHelpWindowOfTheResultLeavesTheResultOpen)
     EXPECT_TRUE(m_steps.finished());
     EXPECT_EQ(HelpScript::topics(), QStringList{QStringLiteral("ID012")});
 }
+
+// Enter or Esc closes the box about the failed load and nothing else: the run with nothing to ask follows, its
+// result window comes up and the run is recorded.
+TEST_P(RealBoxesLoadFailureTest, KeyInTheBoxOfAFailedLoadLeadsOnToTheResult)
+{
+    // Listed by its header, refused for its question file.
+    SharedZip()->CreateArchive(pathInProgramFolder(QStringLiteral("Tests/t.tst")), {{"Main.ust", {}, "12abc\r\n"}},
+                               Cp("Химия¤"));
+
+    TfBackGround background;
+    backIn<TfLogIn>(QStringLiteral("the login"), [](TfLogIn& w) {
+        TypeInWindow(&w, QStringLiteral("Иванов"));
+        PressKey(&w, Qt::Key_Tab);
+        TypeInWindow(&w, QStringLiteral("9Б"));
+        PressKey(&w, Qt::Key_Return);
+    });
+    backIn<TfAvailTests>(QStringLiteral("the selection"), [](TfAvailTests& w) { PressKey(&w, Qt::Key_Return); });
+    pressInBox(kNotLoaded, GetParam());
+    backIn<TfMain>(QStringLiteral("the run"), [](TfMain& run) {
+        EXPECT_TRUE(run.tmrNewQuest->isActive());
+        run.tmrNewQuestTimer();
+    });
+    QString mark;
+    backIn<TfTestResult>(QStringLiteral("the result"), [&mark](TfTestResult& w) {
+        mark = w.findChild<QLabel*>(QStringLiteral("lbMark"))->text();
+        PressKey(&w, Qt::Key_Return);
+    });
+    pressInBox(kNext, Qt::Key_Escape);
+    EXPECT_FALSE(background.RunExamineeOnce());
+    EXPECT_TRUE(m_steps.finished());
+    EXPECT_EQ(shownTexts(), (QStringList{kNotLoaded, kNext}));
+    EXPECT_EQ(mark, QStringLiteral("0 из 500"));
+    TStatistic list;
+    ReadStatistic(GlobalOptions.StatisticsFile, list);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_FALSE(list[0].Interrupted);
+    EXPECT_EQ(list[0].TestCaption, Cp("Химия"));
+    EXPECT_EQ(list[0].QuestionCount, QByteArray("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RealBoxesLoadFailureTest, ::testing::Values(Qt::Key_Return, Qt::Key_Escape),
+                         [](const auto& info) { return std::string(info.param == Qt::Key_Return ? "Enter" : "Esc"); });

@@ -7,6 +7,7 @@
 #include "FileTypeRegistration.h"
 #include "InitPassFormUnit.h"
 #include "InstallSettings.h"
+#include "KeepOnScreen.h"
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsFormUnit.h"
@@ -26,6 +27,8 @@ namespace {
 
 int setPassword()
 {
+    // No background here to keep the dialogs on the screen: a minimised one would be lost.
+    TKeepOnScreen keep(nullptr);
     GlobalOptions.Password = ReadAccessPassword();
     if (!GlobalOptions.Password.isEmpty() && !IsOpenAccess(GlobalOptions.Password)) {
         TfPassDialog gate;

@@ -13,6 +13,7 @@
 #include "OptionsFormUnit.h"
 #include "PasswordStoreRights.h"
 #include "VelmApplication.h"
+#include "VelmError.h"
 
 #include <QEventLoop>
 #include <QLibraryInfo>
@@ -29,7 +30,11 @@ int setPassword()
 {
     // No background here to keep the dialogs on the screen: a minimised one would be lost.
     TKeepOnScreen keep(nullptr);
-    GlobalOptions.Password = ReadAccessPassword();
+    QString problem;
+    GlobalOptions.Password = ReadAccessPassword(&problem);
+    // A link or a strange file in the store's place stays as it is: no password goes through it.
+    if (!problem.isEmpty())
+        throw VelmError(problem);
     if (!GlobalOptions.Password.isEmpty() && !IsOpenAccess(GlobalOptions.Password)) {
         TfPassDialog gate;
         if (!gate.CheckAccess())
@@ -59,10 +64,13 @@ int RunEditor(const QStringList& arguments, const TEditorViews& views)
             app->SetExceptionHandler({});
         return code;
     }
-    GlobalOptions.Password = ReadAccessPassword();
+    QString problem;
+    GlobalOptions.Password = ReadAccessPassword(&problem);
     if (GlobalOptions.Password.isEmpty()) {
-        ShowMessageBox(nullptr, QStringLiteral("Программа установлена некорректно! Переустановите ее!"),
-                       QStringLiteral("Вах!"), MsgIcon::Error, MsgOk);
+        // A store that is there but not for this user (or not a plain file) is no case for reinstalling.
+        const QString text =
+            problem.isEmpty() ? QStringLiteral("Программа установлена некорректно! Переустановите ее!") : problem;
+        ShowMessageBox(nullptr, text, QStringLiteral("Вах!"), MsgIcon::Error, MsgOk);
         return 0;
     }
     TfBackGround background(&commandLine, views);

@@ -1,17 +1,19 @@
 #include "MergePlan.h"
 
+#include "AtomicFile.h"
+#include "Catalogue.h"
 #include "Container.h"
 #include "SharedZip.h"
 #include "TestModel.h"
 #include "TextUtils.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace editor {
 
@@ -93,12 +95,6 @@ QString sourcePath(const TMergeRequest& request, const TChosenTest& test)
     return request.CatalogueFolder + request.TestFileNames.at(test.Row);
 }
 
-// A temporary file beside the container; its name matches no listing of containers.
-QString temporaryBeside(const QString& path)
-{
-    return path + QStringLiteral(".%1.merging").arg(QCoreApplication::applicationPid());
-}
-
 bool renameOver(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -130,6 +126,7 @@ struct TRewrite
     QString Path;
     TTest Remaining;
     QString Temporary;
+    TSaveLock Lock; // held until the temporary file is renamed into place or removed
 };
 
 void pointPicturesAt(TTestQuestion& question, const QString& folder)
@@ -176,7 +173,7 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
     // Everything is read before anything is written.
     StagingFolder staging;
     TTest result;
-    QList<TRewrite> rewrites;
+    std::vector<TRewrite> rewrites; // each holds a lock, which is not copied
     int n = 0;
     for (const TChosenTest& chosen : plan.Tests()) {
         const QString path = sourcePath(request, chosen);
@@ -227,14 +224,16 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
             for (auto q = chosen.Questions.rbegin(); q != chosen.Questions.rend(); ++q)
                 if (q->Mode == emMove)
                     DeleteQuestion(remaining.Questions, q->Index);
-            rewrites.append({path, remaining, temporaryBeside(path)});
+            rewrites.push_back({path, remaining, MergeTemporaryPath(path), {}});
         }
     }
     result.Caption = request.Caption;
     result.Description = request.Description;
 
     // Packed into temporary files: a failure here leaves every test as it was.
-    const QString resultTemporary = temporaryBeside(resultPath);
+    // Each stays locked while it waits, so that a program starting meanwhile does not take it for a leftover.
+    const QString resultTemporary = MergeTemporaryPath(resultPath);
+    TSaveLock resultLock;
     const auto removeTemporaries = [&] {
         QFile::remove(resultTemporary);
         for (const TRewrite& r : rewrites)
@@ -242,29 +241,31 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
     };
     try {
         step(TMergeStep::PackResult, resultPath);
-        PackTest(result, resultTemporary);
-        for (const TRewrite& r : rewrites) {
+        PackTest(result, resultTemporary, {}, &resultLock);
+        for (TRewrite& r : rewrites) {
             step(TMergeStep::PackSource, r.Path);
-            PackTest(r.Remaining, r.Temporary);
+            PackTest(r.Remaining, r.Temporary, {}, &r.Lock);
         }
         step(TMergeStep::InstallResult, resultPath);
         if (!renameOver(resultTemporary, resultPath))
             throw VelmError(QStringLiteral("Не удалось записать файл %1.").arg(resultPath));
+        resultLock.Release();
     } catch (const VelmError& error) {
         removeTemporaries();
         throw TMergeError(error.message() + QStringLiteral("\r\nНовый тест не создан, тесты не изменены."), false);
     }
 
     // The new test is in place; a source not rewritten still holds its moved questions.
-    for (qsizetype i = 0; i < rewrites.size(); ++i) {
-        const TRewrite& r = rewrites.at(i);
+    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+        TRewrite& r = rewrites[i];
         try {
             step(TMergeStep::InstallSource, r.Path);
             if (!renameOver(r.Temporary, r.Path))
                 throw VelmError(QStringLiteral("Не удалось записать файл %1.").arg(r.Path));
+            r.Lock.Release();
         } catch (const VelmError& error) {
             QStringList kept;
-            for (qsizetype j = i; j < rewrites.size(); ++j) {
+            for (std::size_t j = i; j < rewrites.size(); ++j) {
                 QFile::remove(rewrites.at(j).Temporary);
                 kept << QFileInfo(rewrites.at(j).Path).fileName();
             }

@@ -155,6 +155,79 @@ int makeOwnFolder(int parentFd, const QByteArray& name, const QString& path)
     return openOwnFolder(parentFd, name, path);
 }
 
+QList<QByteArray> entryNames(int folderFd)
+{
+    QList<QByteArray> names;
+    const int fd = ::dup(folderFd);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir))
+        names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+// A folder of the user's own and closed to others, as XDG_RUNTIME_DIR is meant to be; empty when it is not.
+QString privateRuntimeFolder()
+{
+    const QString folder = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (!folder.startsWith(u'/') || !FitsCp1251(folder))
+        return {};
+    struct stat info
+    {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+// Where the usual root is taken (someone else made it first, or it is open to others): the user's runtime folder,
+// else a root of a name no one can take first, made once and found again by its owner and mode. Sets root and
+// returns its descriptor, or -1.
+int fallbackRoot(int baseFd, const QString& base, QString& root)
+{
+    const QString runtime = privateRuntimeFolder();
+    if (!runtime.isEmpty()) {
+        const Descriptor runtimeFd(::open(QFile::encodeName(runtime).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray name = QFile::encodeName(QStringLiteral("_$Zaxo"));
+        try {
+            if (runtimeFd.isOpen()) {
+                const int fd = makeOwnFolder(runtimeFd.get(), name, runtime + QStringLiteral("/_$Zaxo"));
+                root = runtime + QStringLiteral("/_$Zaxo/");
+                return fd;
+            }
+        } catch (const VelmError&) {
+        }
+    }
+    const QByteArray prefix = QFile::encodeName(rootName()) + '-';
+    for (const QByteArray& name : entryNames(baseFd)) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        try {
+            const int fd = openOwnFolder(baseFd, name, base + u'/' + QFile::decodeName(name));
+            root = WithTrailingSlash(base) + QFile::decodeName(name) + u'/';
+            return fd;
+        } catch (const VelmError&) {
+        }
+    }
+    QByteArray made = QFile::encodeName(WithTrailingSlash(base)) + prefix + "XXXXXX";
+    if (!::mkdtemp(made.data()))
+        return -1;
+    const QByteArray name = made.mid(made.lastIndexOf('/') + 1);
+    try {
+        const int fd = openOwnFolder(baseFd, name, QFile::decodeName(made));
+        root = QFile::decodeName(made) + u'/';
+        return fd;
+    } catch (const VelmError&) {
+        return -1;
+    }
+}
+
 // Removes an entry of the folder; a folder with all it holds. No link is ever followed: a link goes as a link.
 void removeTree(int parentFd, const char* name)
 {
@@ -182,23 +255,6 @@ void removeTree(int parentFd, const char* name)
         ::close(fd);
     }
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
-}
-
-QList<QByteArray> entryNames(int folderFd)
-{
-    QList<QByteArray> names;
-    const int fd = ::dup(folderFd);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir))
-        names.append(QByteArray(entry->d_name));
-    ::closedir(dir);
-    return names;
 }
 
 bool isOwnRegularFile(int folderFd, const QByteArray& name)
@@ -292,11 +348,20 @@ QString ProcessWorkingFolder()
         return state.path;
 
     const QString base = temporaryFolder();
-    const QString root = WithTrailingSlash(base) + rootName() + u'/';
+    QString root = WithTrailingSlash(base) + rootName() + u'/';
     const Descriptor baseFd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!baseFd.isOpen())
         unsafe(root, systemMessage(errno));
-    const Descriptor rootFd(makeOwnFolder(baseFd.get(), QFile::encodeName(rootName()), root));
+    int usualFd = -1;
+    try {
+        usualFd = makeOwnFolder(baseFd.get(), QFile::encodeName(rootName()), root);
+    } catch (const VelmError&) {
+        // Anyone may make the usual name first in a shared temporary folder: that must not lock the user out.
+        usualFd = fallbackRoot(baseFd.get(), base, root);
+        if (usualFd < 0)
+            throw;
+    }
+    const Descriptor rootFd(usualFd);
 
     if (state.lock && state.root != root)
         state.lock.reset(); // the temporary folder moved: the old lock guards nothing here

@@ -14,7 +14,10 @@ QString WindowsFolder();
 // This process's own working folder, with a trailing "/": a sub-folder of WorkingFolderRoot, made on first use
 // and reused; folders that processes of this user left when they died are removed then. Every step is checked
 // without following a link: the root and the sub-folder must be this user's and closed to others (mode 0700).
-// Raises VelmError with a readable message when no such folder can be made.
+// When that root is taken (someone else made it first, or it is open to others, a link or a file), the root is
+// "_$Zaxo/" in the user's private runtime folder (XDG_RUNTIME_DIR), else a folder "_$Zaxo-<uid>-XXXXXX" of the
+// temporary folder that the user made and finds again. Raises VelmError with a readable message that names the
+// usual root when no such folder can be made.
 QString ProcessWorkingFolder();
 
 // Removes this process's working folder when it is empty; the next ProcessWorkingFolder makes a new one.

@@ -1,18 +1,33 @@
 #include "AccessPassword.h"
 
+#include "AtomicFile.h"
 #include "InstallSettings.h"
+#include "PasswordStoreRights.h"
 #include "VelmError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kPassKey = QStringLiteral("Pass");
+
+// Far more than a digest and the few lines around it; a larger file is not the store.
+constexpr qint64 kStoreLimit = 64 * 1024;
 
 void initSodium()
 {
@@ -21,24 +36,109 @@ void initSodium()
         throw VelmError(QStringLiteral("Не удалось запустить библиотеку libsodium"));
 }
 
-std::unique_ptr<QSettings> machineSettings()
+enum class StoreRead
 {
-    const QString folder = qEnvironmentVariable(Install::MachineSettingsEnv);
-    if (!folder.isEmpty())
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder);
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::SystemScope,
-                                                QStringLiteral("SoftZaxo"), QStringLiteral("Qorvent"));
-    // Only Qorvent's own value counts, not one of the organisation's shared file.
-    settings->setFallbacksEnabled(false);
-    return settings;
+    Absent,
+    Read,
+    Refused
+};
+
+QString noRightsMessage(const QString& path, int error)
+{
+    const QString group = Install::TeacherGroup();
+    if (error == EACCES && !group.isEmpty()) {
+        return QStringLiteral("Редактор тестов открыт только учителям: вы не входите в группу «%1», и файл пароля %2 "
+                              "вам недоступен. Попросите администратора добавить вас в эту группу.")
+            .arg(group, path);
+    }
+    return QStringLiteral("Файл пароля %1 не читается: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
+
+// The store's bytes, read without following a link: the store's folder may be the teachers', and what
+// a teacher puts there must not make root (or anyone) read or write another file.
+StoreRead readStoreBytes(const QString& path, QByteArray& bytes, QString& problem)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: a FIFO in the store's place must not hang the open.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return StoreRead::Absent;
+        problem = error == ELOOP
+                      ? QStringLiteral("Файл пароля %1 — символическая ссылка; программа через неё не читает и не "
+                                       "пишет. Удалите её и задайте пароль заново (sudo Editor setpass).")
+                            .arg(path)
+                      : noRightsMessage(path, error);
+        return StoreRead::Refused;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        problem = noRightsMessage(path, EIO);
+        return StoreRead::Refused;
+    }
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kStoreLimit) {
+        problem = QStringLiteral("Файл пароля %1 — не обычный файл с паролем; программа им не пользуется. Удалите "
+                                 "его и задайте пароль заново (sudo Editor setpass).")
+                      .arg(path);
+        return StoreRead::Refused;
+    }
+    bytes = file.read(kStoreLimit + 1);
+    return StoreRead::Read;
+}
+
+// QSettings reads and writes its format only through a path of its own choosing, following links: it works
+// on a private copy, and the store itself is read and replaced by the calls above and SaveFileAtomically.
+class SettingsCopy
+{
+public:
+    explicit SettingsCopy(const QByteArray& content)
+    {
+        if (!m_folder.isValid())
+            return;
+        m_path = m_folder.filePath(QStringLiteral("Qorvent.conf"));
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+            return;
+        file.close();
+        m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    }
+
+    QSettings* settings() const { return m_settings.get(); }
+
+    QByteArray written()
+    {
+        m_settings->sync();
+        if (m_settings->status() != QSettings::NoError)
+            return {};
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+};
 
 } // namespace
 
-AnsiString ReadAccessPassword()
+AnsiString ReadAccessPassword(QString* problem)
 {
-    const auto settings = machineSettings();
-    return ToCp1251(settings->value(kPassKey).toString());
+    QByteArray bytes;
+    QString refusal;
+    const StoreRead read = readStoreBytes(AccessPasswordStoreFile(), bytes, refusal);
+    if (problem)
+        *problem = refusal;
+    if (read != StoreRead::Read)
+        return {};
+    const SettingsCopy copy(bytes);
+    if (!copy.settings())
+        return {};
+    return ToCp1251(copy.settings()->value(kPassKey).toString());
 }
 
 AnsiString StoreAccessPassword(const AnsiString& password)
@@ -51,19 +151,25 @@ AnsiString StoreAccessPassword(const AnsiString& password)
         throw VelmError(QStringLiteral("Не хватило памяти для вычисления пароля"));
     const AnsiString stored(digest);
 
-    const auto settings = machineSettings();
-    const bool hadValue = settings->contains(kPassKey);
-    const QVariant oldValue = settings->value(kPassKey);
-    settings->setValue(kPassKey, QString::fromLatin1(stored));
-    settings->sync();
-    if (settings->status() != QSettings::NoError) {
-        // QSettings keeps unwritten changes in a cache shared by the whole process and writes them out at
-        // its next chance: undo ours, so the failed password never turns up later.
-        if (hadValue)
-            settings->setValue(kPassKey, oldValue);
-        else
-            settings->remove(kPassKey);
-        throw VelmError(QStringLiteral("Не удалось записать пароль в файл %1").arg(settings->fileName()));
+    const QString path = AccessPasswordStoreFile();
+    QByteArray old;
+    QString problem;
+    if (readStoreBytes(path, old, problem) == StoreRead::Refused)
+        throw VelmError(QStringLiteral("Не удалось записать пароль. %1").arg(problem));
+    SettingsCopy copy(old);
+    QByteArray content;
+    if (copy.settings()) {
+        copy.settings()->setValue(kPassKey, QString::fromLatin1(stored));
+        content = copy.written();
+    }
+    if (content.isEmpty())
+        throw VelmError(QStringLiteral("Не удалось записать пароль в файл %1: нет места во временной папке").arg(path));
+    // The machine-wide folder is made on the first password, as the registry key was.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        SaveFileAtomically(path, content);
+    } catch (const VelmError& error) {
+        throw VelmError(QStringLiteral("Не удалось записать пароль. %1").arg(error.message()));
     }
     return stored;
 }

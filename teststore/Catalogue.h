@@ -20,3 +20,11 @@ QString CatalogueFolderPath();
 // Every "*.tst" of the folder that is a readable ZIP archive, in name order, with its comment. Anything
 // else (no archive, a folder of that name, an unreadable file) is left out.
 QList<TCatalogueEntry> ListCatalogue(const QString& folder);
+
+// The temporary container a merge writes beside a container before it takes the container's place: the
+// container's path with this process's id and ".merging" appended. No listing of containers shows it.
+QString MergeTemporaryPath(const QString& containerPath);
+
+// Removes from the catalogue folder the temporary files that killed saves and merges left: only names of those
+// two kinds, only regular files, and none that a living program still writes. Runs at the store's start-up.
+void RemoveCatalogueLeftovers(const QString& folder);

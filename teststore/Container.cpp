@@ -170,7 +170,7 @@ bool unpack(const QString& containerPath, TTest& test, UnpackMode mode, QString*
 
 } // namespace
 
-void PackTest(const TTest& test, const QString& containerPath, const QString& /*stagingFolder*/)
+void PackTest(const TTest& test, const QString& containerPath, const QString& /*stagingFolder*/, TSaveLock* keep)
 {
     TSharedZip& archive = zip();
     TTest stored = test; // its pictures renamed to the entries they become
@@ -194,7 +194,7 @@ void PackTest(const TTest& test, const QString& containerPath, const QString& /*
         question.Picture = *entry;
     }
     inputs.append({QuestionFileName, {}, QuestionFileBytes(stored)});
-    archive.CreateArchive(containerPath, inputs, commentOf(test.Caption, test.Description));
+    archive.CreateArchive(containerPath, inputs, commentOf(test.Caption, test.Description), keep);
 }
 
 bool UnpackTest(const QString& containerPath, TTest& test, QString* problem)

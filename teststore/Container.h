@@ -16,8 +16,10 @@ inline constexpr const char* QuestionFileName = "Main.ust";
 // container and safe in code page 1251 (a second picture of the same name gets a number); the question file
 // records those names, so each question gets its own picture back. The question file is packed from memory,
 // so nothing is written into the staging folder. The old container stays byte for byte until the new one is
-// complete. Raises VelmError naming the file.
-void PackTest(const TTest& test, const QString& containerPath, const QString& stagingFolder = {});
+// complete. Raises VelmError naming the file. With keep, the container's lock stays held after it is written,
+// for a temporary container that is renamed into place later (see SaveFileAtomically).
+void PackTest(const TTest& test, const QString& containerPath, const QString& stagingFolder = {},
+              TSaveLock* keep = nullptr);
 
 // Unpacks the whole container into the working folder, sets Caption and Description from its comment and
 // reads the questions; each Picture then names a file in the working folder. False for a missing or damaged

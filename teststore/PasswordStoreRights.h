@@ -11,6 +11,7 @@
 QString AccessPasswordStoreFile();
 
 // Gives the store's folder (setgid, so the files written there keep the group) and file to the group, with
-// write rights for the group and read rights for everyone; an empty group leaves root alone with the
-// right to write. Raises VelmError naming the group or the file when it cannot.
+// read and write rights for the group alone (folder 2770, file 0660); an empty group leaves root alone with the
+// right to write and everyone the right to read (2755, 0644). A link, a hard-linked file or anything but a plain
+// file or folder in their place is refused, never followed. Raises VelmError naming the group or the file.
 void GrantAccessPasswordStore(const QString& groupName);

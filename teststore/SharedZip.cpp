@@ -153,7 +153,8 @@ void TSharedZip::reportProgress(qint64 done, qint64 total, int& lastPercent)
     }
 }
 
-void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inputs, const AnsiString& comment)
+void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inputs, const AnsiString& comment,
+                               TSaveLock* keep)
 {
     const BusyScope busy(*this);
     if (inputs.size() > kMaxEntries)
@@ -188,7 +189,7 @@ void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inpu
 
     int lastPercent = 0;
     emit TotalProgress(0);
-    SaveFileAtomically(path, [&](QIODevice& out) {
+    const auto writeArchive = [&](QIODevice& out) {
         const auto packer = std::make_unique<ParallelPacker>(inputs, sizes, m_password, workers(inputs.size()));
         const auto tick = [&] { reportProgress(packer->doneBytes(), totalSize, lastPercent); };
         QByteArray central;
@@ -209,7 +210,8 @@ void TSharedZip::CreateArchive(const QString& path, const QList<TZipInput>& inpu
             tooLarge(path);
         const QByteArray end = endRecord(inputs.size(), quint64(central.size()), offset, comment);
         return out.write(central) == central.size() && out.write(end) == end.size();
-    });
+    };
+    SaveFileAtomically(path, writeArchive, keep);
     emit TotalProgress(100);
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class TSaveLock;
+
 // One file of a new archive: the bytes of FilePath, or Data when FilePath is empty.
 struct TZipInput
 {
@@ -62,8 +64,10 @@ public:
 
     // Writes a new archive of the inputs, in their order, with the comment. The archive is built in a temporary
     // file beside the path and renamed into place when complete, so a failure leaves an old file at the path
-    // untouched and no temporary file behind. Raises VelmError naming the file.
-    void CreateArchive(const QString& path, const QList<TZipInput>& inputs, const AnsiString& comment);
+    // untouched and no temporary file behind. Raises VelmError naming the file. With keep, the archive's lock
+    // stays held there after the rename (see SaveFileAtomically).
+    void CreateArchive(const QString& path, const QList<TZipInput>& inputs, const AnsiString& comment,
+                       TSaveLock* keep = nullptr);
 
     // Extracts the entries (only those named in onlyEntries, when given; none named in exceptEntries) into the
     // folder under the Unicode form of their names; of several entries of one name the last wins. An entry whose name

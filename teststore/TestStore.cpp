@@ -1,5 +1,6 @@
 #include "TestStore.h"
 
+#include "Catalogue.h"
 #include "Container.h"
 #include "Folders.h"
 #include "Options.h"
@@ -28,6 +29,8 @@ bool TestStoreStartup()
         FreeSharedZip();
         throw;
     }
+    // What a program killed while it wrote a test left there; one listing of the folder.
+    RemoveCatalogueLeftovers(CatalogueFolderPath());
     const bool found = LoadOptions(GlobalOptions);
     loadedOptions() = GlobalOptions;
     return found;

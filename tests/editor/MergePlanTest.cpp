@@ -2,6 +2,7 @@
 
 #include "MergePlan.h"
 
+#include "Catalogue.h"
 #include "Container.h"
 #include "Judging.h"
 #include "TextUtils.h"
@@ -166,6 +167,36 @@ TEST_F(MergeWriteTest, CopyAndMoveFromOneTestRewriteItOnce)
     EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")),
               texts(QStringLiteral("A"), {0, 2, 3}) + texts(QStringLiteral("B"), {0}));
     EXPECT_EQ(catalogueSnapshot().size(), 3) << "no temporary file left";
+}
+
+// A program that starts while the merge puts its tests in place sweeps the catalogue folder: the merge's waiting
+// containers are still its own and stay, and the merge ends as intended.
+TEST_F(MergeWriteTest, AProgramStartingDuringTheMergeLeavesItsFilesAlone)
+{
+    const int a = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 3);
+    const int b = install(QStringLiteral("b.tst"), QStringLiteral("Б"), QStringLiteral("B"), 2);
+    TMergePlan plan;
+    plan.Insert(a, QStringLiteral("А"), {chosen(QStringLiteral("A"), 1, emMove)});
+    plan.Insert(b, QStringLiteral("Б"), {chosen(QStringLiteral("B"), 0, emCopy)});
+    QList<int> waiting;
+    const TMergeStepHook hook = [&](TMergeStep step, const QString&) {
+        if (step != TMergeStep::InstallResult && step != TMergeStep::InstallSource)
+            return;
+        const QStringList before = QDir(catalogueFolder()).entryList({QStringLiteral("*.merging")}, QDir::Files);
+        waiting << int(before.size());
+        RemoveCatalogueLeftovers(catalogueFolder());
+        EXPECT_EQ(QDir(catalogueFolder()).entryList({QStringLiteral("*.merging")}, QDir::Files), before);
+    };
+
+    build(plan, QStringLiteral("Итог"), hook);
+
+    EXPECT_EQ(waiting, (QList<int>{2, 1})) << "the new test and a.tst wait, then a.tst alone";
+    EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")),
+              texts(QStringLiteral("A"), {1}) + texts(QStringLiteral("B"), {0}));
+    EXPECT_EQ(questionsOf(QStringLiteral("a.tst")), texts(QStringLiteral("A"), {0, 2}));
+    EXPECT_EQ(questionsOf(QStringLiteral("b.tst")), texts(QStringLiteral("B"), {0, 1}));
+    EXPECT_EQ(catalogueSnapshot().keys(),
+              (QStringList{QStringLiteral("a.tst"), QStringLiteral("b.tst"), QStringLiteral("Итог.tst")}));
 }
 
 TEST_F(MergeWriteTest, PicturesTravelWithTheirQuestionsAlsoUnderOneName)

@@ -9,9 +9,11 @@
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsFormUnit.h"
+#include "PasswordStoreRights.h"
 
 #include "EditorFixture.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -109,6 +111,23 @@ TEST_F(StartupTest, NoPasswordStoredRefusesToStart)
     EXPECT_EQ(MessageScript::shown().at(0).icon, MsgIcon::Error);
     EXPECT_EQ(MessageScript::shown().at(0).owner, nullptr);
     EXPECT_FALSE(catalogue);
+}
+
+// A link in the store's place is no broken installation to reinstall over: the box names the file.
+TEST_F(StartupTest, AStoreThatIsALinkIsNamedAndNotFollowed)
+{
+    StoreAccessPassword(QByteArray());
+    const QString store = AccessPasswordStoreFile();
+    const QString elsewhere = store + QStringLiteral(".elsewhere");
+    ASSERT_TRUE(QFile::rename(store, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, store));
+    bool catalogue = false;
+    closeCatalogue(&catalogue);
+    EXPECT_EQ(editor::RunEditor({}, {}), 0);
+    ASSERT_EQ(MessageScript::shown().size(), 1);
+    EXPECT_TRUE(MessageScript::shown().at(0).text.contains(store)) << MessageScript::shown().at(0).text.toStdString();
+    EXPECT_FALSE(MessageScript::shown().at(0).text.contains(QStringLiteral("Переустановите")));
+    EXPECT_FALSE(catalogue) << "the open access behind the link is not taken";
 }
 
 TEST_F(StartupTest, OpenAccessGoesStraightToTheCatalogue)

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(Folders, ProgramFolderIsTheExecutablesUnlessATestMovesIt)
@@ -225,25 +226,90 @@ class FoldersUnsafeRoot : public ::testing::TestWithParam<UnsafeRoot>
 
 } // namespace
 
-// A root someone else made first (another owner, open to others, a link, a file) stops the start with a message
-// that names it; nothing is written where a link points.
-TEST_P(FoldersUnsafeRoot, StopsTheStartAndNamesTheFolder)
+// The user's runtime folder for one test: a private one, or none at all.
+class RuntimeFolder
+{
+public:
+    explicit RuntimeFolder(bool present)
+        : m_old(qgetenv("XDG_RUNTIME_DIR")), m_had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        if (present)
+            qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    ~RuntimeFolder()
+    {
+        if (m_had)
+            qputenv("XDG_RUNTIME_DIR", m_old);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// A root someone else made first (another owner, open to others, a link, a file) locks no one out: the working
+// folder is made in the user's private runtime folder, or else under a name no one could take first, found again
+// at the next start. Nothing is written where a link points, and what was planted stays as it was.
+TEST_P(FoldersUnsafeRoot, FallsBackToAFolderOnlyTheUserCouldMake)
+{
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "with a runtime folder" : "without a runtime folder");
+        PrivateTempFolder temp;
+        RuntimeFolder runtimeFolder(runtime);
+        VictimFolder victim;
+        const QString root = WorkingFolderRoot();
+        GetParam().plant(root.chopped(1), victim.path());
+        const QStringList before =
+            QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        struct stat planted
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(root.chopped(1)).constData(), &planted), 0);
+
+        const QString folder = ProcessWorkingFolder();
+        EXPECT_FALSE(folder.startsWith(root)) << folder.toStdString();
+        EXPECT_TRUE(folder.startsWith(runtime ? runtimeFolder.path() : temp.path())) << folder.toStdString();
+        struct stat info
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(info.st_mode & 077, 0u) << "closed to others";
+        WriteFileBytes(folder + QStringLiteral("picture.gif"), "GIF89a");
+        EXPECT_EQ(restartWorkingFolder(), folder) << "the next start finds the same folder";
+
+        EXPECT_EQ(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_TRUE(victim.whole());
+        struct stat after
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(root.chopped(1)).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(after.st_uid, planted.st_uid);
+        QDir(ProcessWorkingFolder()).removeRecursively();
+        ReleaseProcessWorkingFolder();
+        QFile::remove(root.chopped(1));
+        QDir(root).removeRecursively();
+    }
+}
+
+// A runtime folder that others may enter is no private place: the unique name is taken instead.
+TEST(Folders, ARuntimeFolderOpenToOthersIsNotUsed)
 {
     PrivateTempFolder temp;
-    VictimFolder victim;
+    RuntimeFolder runtimeFolder(true);
+    ASSERT_TRUE(QFile::setPermissions(runtimeFolder.path(), QFileDevice::Permissions(0x7755)));
     const QString root = WorkingFolderRoot();
-    GetParam().plant(root.chopped(1), victim.path());
-    const QStringList before = QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    try {
-        const QString folder = ProcessWorkingFolder();
-        ADD_FAILURE() << "working folder made in " << folder.toStdString();
-    } catch (const VelmError& e) {
-        EXPECT_TRUE(e.message().contains(root.chopped(1))) << e.message().toStdString();
-    }
-    EXPECT_EQ(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-    EXPECT_TRUE(victim.whole());
-    QFile::remove(root.chopped(1));
-    QDir(root).removeRecursively();
+    WriteFileBytes(root.chopped(1), "taken");
+    const QString folder = ProcessWorkingFolder();
+    EXPECT_TRUE(folder.startsWith(temp.path() + QStringLiteral("/_$Zaxo-"))) << folder.toStdString();
+    EXPECT_FALSE(folder.startsWith(runtimeFolder.path()));
+    QDir(folder).removeRecursively();
+    ReleaseProcessWorkingFolder();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include "TestStore.h"
+#include "Catalogue.h"
 #include "Container.h"
 #include "Folders.h"
 #include "MessageBox.h"
@@ -73,4 +74,42 @@ TEST_F(TestStoreTest, ContainerOperationsNeedTheStore)
     EXPECT_FALSE(UnpackTest(pathInProgramFolder(QStringLiteral("a.tst")), test));
     EXPECT_THROW(PackTest(test, pathInProgramFolder(QStringLiteral("a.tst"))), VelmError);
     EXPECT_FALSE(QFileInfo::exists(pathInProgramFolder(QStringLiteral("a.tst"))));
+}
+
+// A program killed while it saved or merged a test left its temporary files in the catalogue folder, a merge's
+// being a whole container of its own; the next start takes those and nothing else.
+TEST_F(TestStoreTest, StartupRemovesWhatKilledSavesAndMergesLeftInTheCatalogue)
+{
+    const QString tests = pathInProgramFolder(QStringLiteral("Tests/"));
+    ASSERT_TRUE(QDir().mkpath(tests));
+    TestStoreStartup();
+    TTest test;
+    test.Caption = Cp("Итог");
+    test.Questions.append(TTestQuestion{});
+    test.Questions.back().Question = Cp("Вопрос");
+    PackTest(test, tests + QStringLiteral("a.tst"));
+    TestStoreShutdown();
+    const QByteArray container = ReadFileBytes(tests + QStringLiteral("a.tst"));
+
+    const QStringList leftovers{QStringLiteral(".velm-save-Q1w2E3"), QStringLiteral("a.tst.4242.merging"),
+                                QStringLiteral("Итог.TST.17.merging")};
+    for (const QString& name : leftovers)
+        WriteFileBytes(tests + name, name.startsWith(u'.') ? QByteArray(40000, 'z') : container);
+    const QStringList others{QStringLiteral("a.tst"),          QStringLiteral("notes.merging"),
+                             QStringLiteral("a.tst.merging"),  QStringLiteral("a.tst.12x.merging"),
+                             QStringLiteral("b.4242.merging"), QStringLiteral(".velm-save-Q1w2E")};
+    for (const QString& name : others.mid(1))
+        WriteFileBytes(tests + name, name.toUtf8());
+
+    TestStoreStartup();
+    const QStringList after =
+        QDir(tests).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(ReadFileBytes(tests + QStringLiteral("a.tst")), container);
+    const QList<TCatalogueEntry> listed = ListCatalogue(tests);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.front().FileName, QStringLiteral("a.tst"));
+    TestStoreShutdown();
 }

@@ -155,8 +155,9 @@ TEST_F(TsttoolProcessTest, PackingSucceedsOnEveryFreshStart)
     EXPECT_EQ(failed, 0) << firstError.constData();
 }
 
-// A working root someone else could have made stops the tool before it touches anything, with a message.
-TEST_F(TsttoolProcessTest, UnsafeWorkingFolderStopsTheToolWithAMessage)
+// A working folder root that an examinee made first locks no teacher out of the tool: it packs through a folder
+// of its own and leaves the planted one as it found it.
+TEST_F(TsttoolProcessTest, AWorkingFolderRootTakenByOthersDoesNotStopTheTool)
 {
     QTemporaryDir temp;
     const QString root = temp.path() + QStringLiteral("/_$Zaxo-%1").arg(::geteuid());
@@ -165,14 +166,13 @@ TEST_F(TsttoolProcessTest, UnsafeWorkingFolderStopsTheToolWithAMessage)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(env);
-    // Packing works in the working folder; the stored test is not even looked at before it.
-    process.start(QStringLiteral(VELM_TSTTOOL),
-                  {QStringLiteral("pack"), temp.filePath(QStringLiteral("test")), temp.filePath(QStringLiteral("a.tst"))});
+    const QString container = temp.filePath(QStringLiteral("a.tst"));
+    process.start(QStringLiteral(VELM_TSTTOOL), {QStringLiteral("pack"), makeKindsFolder(), container});
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), ToolWriteFailed);
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(root)) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("не может быть создана безопасно"))) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    EXPECT_TRUE(QFileInfo(container).size() > 0);
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(QFileInfo(root).permissions(), QFileDevice::Permissions(0x7777));
 }

@@ -164,6 +164,13 @@ void TfException::btnContinueClick()
 void SetProgramKind(TProgramKind kind)
 {
     program().kind = kind;
+    SetMessageBoxTitle(ProgramTitle(kind));
+}
+
+QString ProgramTitle(TProgramKind kind)
+{
+    return kind == TProgramKind::Editor ? QStringLiteral("Настройка тестов")
+                                        : QStringLiteral("Система контроля знаний");
 }
 
 TProgramKind ProgramKind()

@@ -46,9 +46,13 @@ private:
     bool m_placed = false;
 };
 
-// Sets which program this is; once, before the first error.
+// Sets which program this is; once, before the first error and the first message box (a box given no
+// caption shows the program's title).
 void SetProgramKind(TProgramKind kind);
 TProgramKind ProgramKind();
+
+// The program's title: "Система контроля знаний" for the test program, "Настройка тестов" for the editor.
+QString ProgramTitle(TProgramKind kind);
 
 // The program's clean-up, run by "Закрыть программу" before the process ends; what it throws is swallowed.
 void SetHaltCleanup(std::function<void()> cleanup);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +19,7 @@ bool TKeepOnScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
-        if (window->isWindow() && (window->windowState() & Qt::WindowMinimized))
+        if (window->isWindow() && (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
             QTimer::singleShot(0, window, [this, window] { restore(window); });
     }
     return QObject::eventFilter(watched, event);
@@ -28,13 +27,21 @@ bool TKeepOnScreen::eventFilter(QObject* watched, QEvent* event)
 
 void TKeepOnScreen::restore(QWidget* window)
 {
-    if (!(window->windowState() & Qt::WindowMinimized) || !m_background->isVisible())
+    if (m_background && !m_background->isVisible())
         return;
     if (window == m_background) {
-        m_background->setWindowState(Qt::WindowFullScreen);
+        if (window->windowState() & Qt::WindowMinimized)
+            m_background->setWindowState(Qt::WindowFullScreen);
         return;
     }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (window->isVisible())
+    Qt::WindowStates state = window->windowState();
+    if (!(window->windowFlags() & Qt::WindowMaximizeButtonHint))
+        state &= ~Qt::WindowMaximized;
+    const bool minimised = state & Qt::WindowMinimized;
+    state &= ~Qt::WindowMinimized;
+    if (state == window->windowState())
+        return;
+    window->setWindowState(state);
+    if (minimised && window->isVisible())
         window->raise();
 }

@@ -7,9 +7,14 @@ class QWidget;
 // While the full-screen background of a program is shown, no window of the program may leave the screen:
 // a window manager may minimise any of them, and a minimised dialog would leave only the black background,
 // with nothing to click. Every window minimised comes back at once; the background to full screen.
+// Nor does a window take a size its frame does not offer: one without a maximise button that the window
+// manager maximises anyway (openbox offers minimise and maximise on every resizable window, whatever the
+// window asks for) goes back to its own size.
 class TKeepOnScreen : public QObject
 {
 public:
+    // Without a background (the editor's installation step) every window of the program is kept so; the
+    // keeper then belongs to the caller.
     explicit TKeepOnScreen(QWidget* background);
     ~TKeepOnScreen() override;
 

@@ -1,6 +1,7 @@
 #include "BackGroundFormUnit.h"
 
 #include "BackgroundLook.h"
+#include "ExeptionFormUnit.h"
 #include "InitPassFormUnit.h"
 #include "KeepOnScreen.h"
 #include "LogoAnimation.h"
@@ -22,7 +23,7 @@ TfBackGround::TfBackGround(TCommandLineOptions* commandLine, TEditorViews views,
     setWindowTitle(QStringLiteral("Это задний фон"));
     // The program's title reaches the task bar here: as the application's display name, Qt would append it
     // to every window title.
-    setWindowIconText(QStringLiteral("Настройка тестов"));
+    setWindowIconText(ProgramTitle(TProgramKind::Editor));
     // A dialog minimised over the black background would leave the teacher nothing to click.
     new TKeepOnScreen(this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));

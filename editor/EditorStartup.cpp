@@ -7,6 +7,7 @@
 #include "FileTypeRegistration.h"
 #include "InitPassFormUnit.h"
 #include "InstallSettings.h"
+#include "KeepOnScreen.h"
 #include "MessageBox.h"
 #include "Options.h"
 #include "OptionsFormUnit.h"
@@ -27,6 +28,8 @@ namespace {
 
 int setPassword()
 {
+    // No background here to keep the dialogs on the screen: a minimised one would be lost.
+    TKeepOnScreen keep(nullptr);
     QString problem;
     GlobalOptions.Password = ReadAccessPassword(&problem);
     // A link or a strange file in the store's place stays as it is: no password goes through it.

@@ -61,7 +61,12 @@ QString DesktopExecLine(const QString& editorPath, const QString& option)
 {
     if (editorPath.contains(u'\n') || editorPath.contains(u'\r'))
         throw VelmError(QStringLiteral("Путь к программе не может содержать перевод строки: %1").arg(editorPath));
-    QString line = quotedArgument(editorPath);
+    // GLib looks the program of an Exec line up before it turns "%%" back into "%", so it never finds a
+    // program whose path holds "%" and refuses the whole entry. Such a path goes to sh as an argument.
+    QString line = editorPath.contains(u'%')
+                       ? QStringLiteral("sh -c %1 %2")
+                             .arg(quotedArgument(QStringLiteral("exec \"$0\" \"$@\"")), quotedArgument(editorPath))
+                       : quotedArgument(editorPath);
     if (!option.isEmpty())
         line += u' ' + option;
     return line + QStringLiteral(" %f");

@@ -14,7 +14,8 @@ inline constexpr const char* DesktopEntryName = "velm-editor.desktop";
 // user's ~/.local/share.
 QString RegistrationDataFolder();
 
-// The Exec line of the entry for the editor at the path, with an extra argument before the file or none.
+// The Exec line of the entry for the editor at the path, with an extra argument before the file or none,
+// as it stands in the file (reserved characters quoted and escaped, "%%" for a percent sign, %f for the file).
 // Raises VelmError for a path that a desktop entry cannot hold (a line break).
 QString DesktopExecLine(const QString& editorPath, const QString& option);
 

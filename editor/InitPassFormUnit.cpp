@@ -47,8 +47,8 @@ TfPassDialog::TfPassDialog(QWidget* parent)
     layout->setContentsMargins(8, 6, 8, 6);
     layout->addWidget(key, 0, Qt::AlignVCenter);
     layout->addLayout(right, 1);
-    resize(417, 63);
-    setMinimumWidth(417);
+    // A dialog border: the size is fixed, and the window manager offers no maximise.
+    setFixedSize(sizeHint().expandedTo(QSize(417, 63)));
 
     ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfPassDialog::btnOkClick);
     ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfPassDialog::btnCancelClick);

@@ -69,7 +69,7 @@ TUpDown::TUpDown(QWidget* parent) : QSpinBox(parent)
 }
 
 TQuestionDialogBase::TQuestionDialogBase(QWidget* parent, const TQuestionWindowTexts& texts)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog)
 {
     // The small dialog font of the old desktop: the right column's group titles fit its fixed width.
     QFont small = font();

@@ -2,12 +2,22 @@
 
 #include "ScreenGeometry.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include <deque>
 
 namespace {
+
+QString& defaultCaption()
+{
+    static QString caption;
+    return caption;
+}
 
 struct ScriptState
 {
@@ -48,7 +58,9 @@ QMessageBox::Icon toQtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// A box stands in the middle of the screen, as the system's boxes do, even when its owner is a thin bar.
+// A box stands in the middle of the screen, as the system's boxes do, even when its owner is a thin bar. It
+// is wide enough for its whole caption: QMessageBox leaves room for a bare title, and a window manager elides
+// a caption that does not fit beside its frame buttons.
 class CentredBox : public QMessageBox
 {
 public:
@@ -58,7 +70,28 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        widenForCaption();
         move(ScreenRect().center() - QPoint(width() / 2, height() / 2));
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        // QMessageBox fixes its size again on every layout request.
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            widenForCaption();
+        return handled;
+    }
+
+private:
+    void widenForCaption()
+    {
+        const int wanted = std::min(CaptionWidth(this, windowTitle()), ScreenRect().width());
+        if (width() >= wanted)
+            return;
+        const int height =
+            layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wanted) : this->height();
+        setFixedSize(wanted, height);
     }
 };
 
@@ -103,8 +136,15 @@ MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, 
 
 } // namespace
 
-MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+void SetMessageBoxTitle(const QString& title)
 {
+    defaultCaption() = title;
+}
+
+MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& givenCaption, MsgIcon icon,
+                         MsgButtons buttons)
+{
+    const QString caption = givenCaption.isEmpty() ? defaultCaption() : givenCaption;
     ScriptState& state = script();
     if (!state.active)
         return showReal(owner, text, caption, icon, buttons);

@@ -31,6 +31,10 @@ using MsgButtons = int;
 MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon,
                          MsgButtons buttons = MsgOk);
 
+// The caption of a box given none: the program's title. Without it the window manager would show the
+// executable's name.
+void SetMessageBoxTitle(const QString& title);
+
 // Test mode: boxes are not shown; each takes the next scripted answer (or the box's first button when the
 // script is empty) and is recorded.
 namespace MessageScript {

@@ -1,7 +1,11 @@
 #include "ScreenGeometry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,4 +29,20 @@ QRect ScreenRect()
 void SetScreenSize(const QSize& size)
 {
     screenOverride() = size;
+}
+
+int CaptionWidth(const QWidget* window, const QString& caption)
+{
+    int text = 0;
+    int height = 0;
+    for (QFont font : {QApplication::font("QMdiSubWindowTitleBar"), window->font()}) {
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        text = std::max(text, metrics.horizontalAdvance(caption));
+        height = std::max(height, metrics.height());
+    }
+    // The icon and up to three buttons (minimise, maximise, close) on one side, as much again on the other,
+    // each about a line of the caption high and wide, with their spacing.
+    constexpr int kButtonRoom = 9;
+    return text + kButtonRoom * height;
 }

@@ -25,7 +25,7 @@ TfBackGround::TfBackGround(QWidget* parent)
     setObjectName(QStringLiteral("fBackGround"));
     setWindowTitle(QStringLiteral("Это задний фон"));
     // The program's title, which task bars show for the program's main window.
-    setWindowIconText(QStringLiteral("Система контроля знаний"));
+    setWindowIconText(ProgramTitle(TProgramKind::Test));
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     DressBackground(this, lbTitle);
 

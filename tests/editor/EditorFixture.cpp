@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "Container.h"
+#include "ExeptionFormUnit.h"
 #include "FileDialog.h"
 #include "HelpWindow.h"
 #include "InstallSettings.h"
@@ -73,6 +74,7 @@ editor::TestEditorFactory StandInEditorFactory(std::shared_ptr<StandInEditorReco
 void EditorTest::SetUp()
 {
     ProgramFolderTest::SetUp();
+    SetProgramKind(TProgramKind::Editor);
     ASSERT_TRUE(m_system.isValid() && m_config.isValid() && m_outside.isValid());
     qputenv(Install::MachineSettingsEnv, m_system.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());

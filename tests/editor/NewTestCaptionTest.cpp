@@ -1,5 +1,6 @@
 // The new test dialog: its two checks, its keys and its three results.
 
+#include "ExeptionFormUnit.h"
 #include "HelpWindow.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
@@ -26,7 +27,11 @@ struct CheckRow
 class NewTestCaptionChecks : public ::testing::TestWithParam<CheckRow>
 {
 protected:
-    void SetUp() override { MessageScript::begin(); }
+    void SetUp() override
+    {
+        MessageScript::begin();
+        SetProgramKind(TProgramKind::Editor);
+    }
 };
 
 TEST_P(NewTestCaptionChecks, F2ChecksNameThenCaption)
@@ -57,6 +62,8 @@ TEST_P(NewTestCaptionChecks, F2ChecksNameThenCaption)
     } else {
         ASSERT_EQ(MessageScript::shown().size(), 1);
         EXPECT_EQ(MessageScript::shown().at(0).text, message);
+        // Without a caption of its own, the box shows the program's title, not the executable's name.
+        EXPECT_EQ(MessageScript::shown().at(0).caption.toStdString(), "Настройка тестов");
     }
 }
 

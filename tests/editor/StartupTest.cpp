@@ -172,6 +172,37 @@ TEST_F(StartupTest, AMinimisedCatalogueComesBack)
     EXPECT_TRUE(back);
 }
 
+// The installation step has no background, yet its dialog may not be lost either: under a window manager
+// without a task bar a minimised window could not be found again.
+TEST_F(StartupTest, TheSetPasswordDialogComesBackWhenMinimised)
+{
+    qputenv("XDG_DATA_HOME", outside(QStringLiteral("share")).toLocal8Bit());
+    Qt::WindowStates afterMinimise = Qt::WindowMinimized;
+    int tries = 0;
+    m_driver.add([] {
+        auto* dialog = modal<editor::TfOptions>();
+        if (!dialog)
+            return false;
+        dialog->setWindowState(Qt::WindowMinimized);
+        return true;
+    });
+    m_driver.add([&] {
+        auto* dialog = modal<editor::TfOptions>();
+        if (!dialog)
+            return false;
+        if ((dialog->windowState() & Qt::WindowMinimized) && ++tries < 3000)
+            return false;
+        afterMinimise = dialog->windowState();
+        // Both boxes empty, Esc: open access, and the step ends.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    EXPECT_EQ(editor::RunEditor({QStringLiteral("setpass")}, {}), 0);
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(afterMinimise, Qt::WindowNoState);
+    EXPECT_TRUE(IsOpenAccess(ReadAccessPassword()));
+}
+
 TEST_F(StartupTest, ThreeWrongPasswordsThenTheRightOne)
 {
     StoreAccessPassword("secret");

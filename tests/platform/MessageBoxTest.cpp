@@ -1,5 +1,12 @@
 #include "MessageBox.h"
 
+#include "RealWindows.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 TEST(MessageScript, AnswersFromTheQueueAndRecordsEveryBox)
@@ -34,3 +41,80 @@ TEST(MessageScript, HookSeesTheBoxBeforeAnswering)
     EXPECT_EQ(seen, QStringLiteral("Вопрос"));
     EXPECT_EQ(MessageScript::pendingAnswers(), 0);
 }
+
+namespace {
+
+// What a real box showed: its title and its width.
+struct RealBox
+{
+    QString title;
+    int width = 0;
+    int height = 0;
+};
+
+RealBox showRealBox(const QString& text, const QString& caption)
+{
+    MessageScript::begin();
+    MessageScript::showRealBoxes(true);
+    RealBox seen;
+    WindowSteps steps;
+    steps.add(QStringLiteral("the box"), [&seen] {
+        QMessageBox* box = ShownBox();
+        if (!box)
+            return false;
+        seen = {box->windowTitle(), box->width(), box->height()};
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+    });
+    ShowMessageBox(nullptr, text, caption, MsgIcon::Error, MsgOk);
+    EXPECT_TRUE(steps.finished());
+    MessageScript::begin();
+    return seen;
+}
+
+// The caption as a title bar draws it (bold, in the wider of Qt's title bar font and the box's font), and
+// one line height for each of the window icon and two frame buttons at each side.
+int captionRoom(const QString& caption)
+{
+    int text = 0;
+    int height = 0;
+    for (QFont font : {QApplication::font("QMdiSubWindowTitleBar"), QApplication::font("QMessageBox")}) {
+        font.setBold(true);
+        text = std::max(text, QFontMetrics(font).horizontalAdvance(caption));
+        height = std::max(height, QFontMetrics(font).height());
+    }
+    return text + 6 * height;
+}
+
+class RealBoxCaption : public ::testing::TestWithParam<const char*>
+{};
+
+} // namespace
+
+TEST(MessageScript, ABoxWithoutCaptionShowsTheProgramsTitle)
+{
+    SetMessageBoxTitle(QStringLiteral("Настройка тестов"));
+    MessageScript::begin();
+    ShowMessageBox(nullptr, QStringLiteral("Введите имя файла!"), QString(), MsgIcon::None, MsgOk);
+    ShowMessageBox(nullptr, QStringLiteral("x"), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+    ASSERT_EQ(MessageScript::shown().size(), 2);
+    EXPECT_EQ(MessageScript::shown()[0].caption, QStringLiteral("Настройка тестов"));
+    EXPECT_EQ(MessageScript::shown()[1].caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(showRealBox(QStringLiteral("Введите имя файла!"), QString()).title.toStdString(), "Настройка тестов");
+    SetMessageBoxTitle(QString());
+}
+
+// A window manager elides a caption that does not fit between the window icon and the frame buttons.
+TEST_P(RealBoxCaption, TheBoxIsWideEnoughForItsWholeCaption)
+{
+    const QString caption = QString::fromUtf8(GetParam());
+    const RealBox box = showRealBox(QStringLiteral("Да."), caption);
+    EXPECT_EQ(box.title.toStdString(), GetParam());
+    EXPECT_GE(box.width, captionRoom(caption)) << GetParam();
+    EXPECT_GT(box.height, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, RealBoxCaption,
+                         ::testing::Values("Заполнение некорректно...", "Время вышло!", "Ошибка!",
+                                           "Вы не полностью ответили на вопрос.", "Вах!", "Настройка тестов",
+                                           "Система контроля знаний"));

@@ -40,6 +40,18 @@ bool WaitUntil(const std::function<bool()>& condition, int limitMs)
     return true;
 }
 
+void ExpectOwnedAndNotMinimisable(const QWidget* window, const QWidget* owner, bool maximise)
+{
+    ASSERT_NE(window, nullptr);
+    const std::string name = window->objectName().toStdString();
+    EXPECT_TRUE(window->isWindow()) << name;
+    EXPECT_TRUE(window->windowType() == Qt::Dialog || window->windowType() == Qt::Tool) << name;
+    ASSERT_NE(window->parentWidget(), nullptr) << name;
+    EXPECT_EQ(window->parentWidget()->window(), owner) << name;
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint) << name;
+    EXPECT_EQ(bool(window->windowFlags() & Qt::WindowMaximizeButtonHint), maximise) << name;
+}
+
 QMessageBox* ShownBox()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -23,6 +23,10 @@ void TypeInWindow(QWidget* window, const QString& text);
 // QTRY_ macros of QtTest report to QtTest alone, not to the test runner.)
 bool WaitUntil(const std::function<bool()>& condition, int limitMs = 2000);
 
+// A window the window manager keeps above its owner (a transient dialog or tool window) whose frame offers no
+// minimise button, and a maximise button only where asked.
+void ExpectOwnedAndNotMinimisable(const QWidget* window, const QWidget* owner, bool maximise = false);
+
 // The real message box up now (see MessageScript::showRealBoxes), or null.
 QMessageBox* ShownBox();
 

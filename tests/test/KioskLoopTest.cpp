@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         ProgramFolderTest::SetUp();
+        SetProgramKind(TProgramKind::Test);
         SetScreenSize(QSize(1024, 768));
         SetGlidePause(0);
         WriteFileBytes(pathInProgramFolder(QStringLiteral("Tests.ini")),
@@ -370,7 +371,7 @@ TEST_F(KioskLoopTest, ReadOnlyStatisticsFileIsReportedAndTheLoopGoesOn)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].text,
               QStringLiteral("Попытка сохранения статистики провалилась! Имя файла статистики - Statistic.dat"));
-    EXPECT_EQ(shown[0].caption, QString());
+    EXPECT_EQ(shown[0].caption.toStdString(), "Система контроля знаний");
     EXPECT_EQ(shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(shown[0].buttons, MsgOk | MsgCancel);
     EXPECT_EQ(shown[1].text, QStringLiteral("Начать тестирование следующего?"));

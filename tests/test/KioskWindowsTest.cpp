@@ -138,19 +138,6 @@ protected:
                 return w;
         return nullptr;
     }
-
-    // A window the window manager keeps above its owner (a transient one) and may not minimise.
-    static void expectOwnedAndNotMinimisable(const QWidget* window, const QWidget* owner, bool maximise = false)
-    {
-        ASSERT_NE(window, nullptr);
-        const std::string name = window->objectName().toStdString();
-        EXPECT_TRUE(window->isWindow()) << name;
-        EXPECT_TRUE(window->windowType() == Qt::Dialog || window->windowType() == Qt::Tool) << name;
-        ASSERT_NE(window->parentWidget(), nullptr) << name;
-        EXPECT_EQ(window->parentWidget()->window(), owner) << name;
-        EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint) << name;
-        EXPECT_EQ(bool(window->windowFlags() & Qt::WindowMaximizeButtonHint), maximise) << name;
-    }
 };
 
 } // namespace
@@ -164,22 +151,22 @@ TEST_F(KioskWindowFlagsTest, EveryWindowStaysAboveItsOwnerAndOffersNoMinimising)
     EXPECT_EQ(background.windowIconText(), QStringLiteral("Система контроля знаний"));
 
     TfLogIn login(&background);
-    expectOwnedAndNotMinimisable(&login, &background);
+    ExpectOwnedAndNotMinimisable(&login, &background);
     TfAvailTests selection(&background);
-    expectOwnedAndNotMinimisable(&selection, &background);
+    ExpectOwnedAndNotMinimisable(&selection, &background);
     TfMain run(&background);
-    expectOwnedAndNotMinimisable(&run, &background);
+    ExpectOwnedAndNotMinimisable(&run, &background);
     for (TFloatingView* view : std::initializer_list<TFloatingView*>{
              run.Views().Question.get(), run.Views().Single.get(), run.Views().Multiple.get(), run.Views().Input.get()})
-        expectOwnedAndNotMinimisable(dynamic_cast<QWidget*>(view), &run);
+        ExpectOwnedAndNotMinimisable(dynamic_cast<QWidget*>(view), &run);
     // The picture window keeps its maximise button: the examinee may look at the picture large.
-    expectOwnedAndNotMinimisable(dynamic_cast<QWidget*>(run.Views().Picture.get()), &run, true);
+    ExpectOwnedAndNotMinimisable(dynamic_cast<QWidget*>(run.Views().Picture.get()), &run, true);
     TfTestResult result(&run);
-    expectOwnedAndNotMinimisable(&result, &run);
+    ExpectOwnedAndNotMinimisable(&result, &run);
 
     login.show();
     ShowHelpTopic(&login, QStringLiteral("ID008"));
-    expectOwnedAndNotMinimisable(helpWindow(), &login);
+    ExpectOwnedAndNotMinimisable(helpWindow(), &login);
 
     MessageScript::showRealBoxes(true);
     WindowSteps steps;
@@ -187,7 +174,7 @@ TEST_F(KioskWindowFlagsTest, EveryWindowStaysAboveItsOwnerAndOffersNoMinimising)
         QMessageBox* box = ShownBox();
         if (!box)
             return false;
-        expectOwnedAndNotMinimisable(box, &login);
+        ExpectOwnedAndNotMinimisable(box, &login);
         PressKey(box, Qt::Key_Return);
         return true;
     });

@@ -33,7 +33,9 @@ namespace editor {
 
 namespace {
 
-const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
+// A Russian-locale spreadsheet splits a double-clicked CSV on the semicolon: that form comes first.
+const QString kCsvSemicolonFilter = QStringLiteral("Таблица CSV, разделитель «;» (*.csv)");
+const QString kCsvCommaFilter = QStringLiteral("Таблица CSV, разделитель «,» (*.csv)");
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kRowHeight = 20;
 
@@ -239,12 +241,16 @@ void TfStatistic::btnSaveAsClick()
 {
     QString filter;
     const QString path = AskSaveFileName(this, QStringLiteral("Укажите имя файла для сохранения"),
-                                         QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*);;") + kCsvFilter,
+                                         QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*);;") +
+                                             kCsvSemicolonFilter + QStringLiteral(";;") + kCsvCommaFilter,
                                          QStringLiteral("C:\\"), QStringLiteral("txt"), &filter);
     if (path.isEmpty())
         return;
-    if (filter == kCsvFilter || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-        SaveFileAtomically(path, StatisticsCsv(m_table->Records()));
+    // The table as the viewer shows it, for a spreadsheet: its titles and order, a byte-order mark.
+    if (filter == kCsvSemicolonFilter || filter == kCsvCommaFilter ||
+        path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        const char separator = filter == kCsvCommaFilter ? ',' : ';';
+        SaveFileAtomically(path, StatisticsCsv(m_table->Records(), {TCsvStyle::Viewer, separator}));
         return;
     }
     TextFileSink file(path);

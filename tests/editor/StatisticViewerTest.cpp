@@ -38,7 +38,8 @@ using editor::TfStatistic;
 namespace {
 
 const AnsiString kFile = "Statistic.dat";
-const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
+const QString kCsvSemicolonFilter = QStringLiteral("Таблица CSV, разделитель «;» (*.csv)");
+const QString kCsvCommaFilter = QStringLiteral("Таблица CSV, разделитель «,» (*.csv)");
 
 TSingleRecord record(const char* name, const char* group, const char* test, const char* started, const char* elapsed,
                      const char* count, const char* score, bool interrupted = false)
@@ -99,7 +100,7 @@ QStringList nonEmptyLines(const QString& text)
 }
 
 // Fields of a CSV text by RFC 4180.
-QList<QStringList> parseCsv(const QString& text)
+QList<QStringList> parseCsv(const QString& text, QChar separator = u',')
 {
     QList<QStringList> rows;
     QStringList row;
@@ -118,7 +119,7 @@ QList<QStringList> parseCsv(const QString& text)
             }
         } else if (c == u'"') {
             quoted = true;
-        } else if (c == u',') {
+        } else if (c == separator) {
             row << field;
             field.clear();
         } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
@@ -277,7 +278,8 @@ TEST_F(StatisticViewerTest, ThreeRecordsFillRowsInTheTablesOrderAndSaveTheExpect
     EXPECT_EQ(asked[0].kind, FileDialogScript::Kind::Save);
     EXPECT_EQ(asked[0].owner, m_viewer.get());
     EXPECT_EQ(asked[0].title, QStringLiteral("Укажите имя файла для сохранения"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*);;Таблица CSV (*.csv)"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*);;Таблица CSV, разделитель «;» "
+                                              "(*.csv);;Таблица CSV, разделитель «,» (*.csv)"));
     EXPECT_EQ(asked[0].startFolder, QDir::homePath());
 }
 
@@ -310,22 +312,39 @@ TEST_F(StatisticViewerTest, AFailedSaveReachesTheErrorHandlerNamingTheFile)
     EXPECT_TRUE(reported[0].contains(path)) << reported[0].toStdString();
 }
 
-TEST_F(StatisticViewerTest, CsvIsTheStoresWriterAndReadsBack)
+// What a Russian teacher's spreadsheet opens with a double-click: a byte-order mark, the viewer's titles in its
+// order, the semicolon unless the comma is chosen; a .csv name under another filter takes the semicolon.
+TEST_F(StatisticViewerTest, CsvIsTheViewersTableAndReadsBack)
 {
     TStatistic runs = threeRuns();
     store(runs);
     m_viewer->FillStatistic();
-    for (const QString& filter : {kCsvFilter, QStringLiteral("Все файлы (*.*)")}) {
-        const QString saved = saveAs(filter == kCsvFilter ? QStringLiteral("a.csv") : QStringLiteral("b.CSV"), filter);
+    const struct
+    {
+        QString filter;
+        const char* name;
+        char separator;
+    } cases[] = {
+        {kCsvSemicolonFilter, "a.csv", ';'},
+        {kCsvCommaFilter, "b.csv", ','},
+        {QStringLiteral("Все файлы (*.*)"), "c.CSV", ';'},
+    };
+    for (const auto& c : cases) {
+        const QString saved = saveAs(QString::fromLatin1(c.name), c.filter);
         const QByteArray bytes = ReadFileBytes(saved);
-        EXPECT_EQ(bytes, StatisticsCsv(table().Records()));
-        const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes));
-        ASSERT_EQ(rows.size(), 4);
-        EXPECT_EQ(rows[0].size(), 8);
-        EXPECT_EQ(rows[3], texts({"0", "Сидоров Пётр", "ПИ-21", "Тест \"Химия\", часть 1", "21.12.2004",
-                                  "12 мин. 0 сек.", "25", "500 из 500"}));
-        EXPECT_EQ(rows[2][0], QStringLiteral("1"));
-        EXPECT_EQ(rows[2][6], QStringLiteral("4"));
+        EXPECT_EQ(bytes, StatisticsCsv(table().Records(), {TCsvStyle::Viewer, c.separator})) << c.name;
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << c.name;
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes.mid(3)), QChar::fromLatin1(c.separator));
+        ASSERT_EQ(rows.size(), 4) << c.name;
+        // The titles and every row as the table shows them.
+        for (int row = 0; row < 4; ++row) {
+            QStringList shown;
+            for (int column = 0; column < 8; ++column)
+                shown << table().Cell(row, column);
+            EXPECT_EQ(rows[row], shown) << c.name << " row " << row;
+        }
+        EXPECT_EQ(rows[3][1], QStringLiteral("Сидоров Пётр")) << c.name;
+        EXPECT_EQ(rows[2][6], QStringLiteral("4 (тест был прерван)")) << c.name;
     }
 }
 

@@ -44,6 +44,15 @@ mode_t newFileMode()
 
 constexpr char kTemporaryPrefix[] = ".velm-save-";
 
+// The file a save replaces, as it was.
+struct Replaced
+{
+    mode_t Mode;
+    uid_t Owner;
+    gid_t Group;
+    bool Exists;
+};
+
 // The temporary file beside the target; it goes unless it was renamed into place. It is locked from the moment
 // it exists: the lock goes with the process, so a file whose lock is free was left by one that died.
 class TemporaryFile
@@ -79,13 +88,21 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
-    // Flushes, gives the file its mode and closes it; then renames it over the target, which replaces whatever
-    // entry is there (a link that appeared meanwhile too) without writing through it.
-    int commit(mode_t mode, const QByteArray& target)
+    // Flushes, gives the file the old one's group (and owner, as root) where it may, and its mode, and closes it;
+    // then renames it over the target, which replaces whatever entry is there (a link that appeared meanwhile
+    // too) without writing through it. A file others share through its group (the statistics of a lab's kiosk
+    // accounts) stays theirs.
+    int commit(const Replaced& old, const QByteArray& target)
     {
         const int fd = m_fd;
         m_fd = -1;
-        if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
+        if (old.Exists) {
+            const uid_t owner = ::geteuid() == 0 ? old.Owner : uid_t(-1);
+            if (::fchown(fd, owner, old.Group) != 0 && owner != uid_t(-1))
+                (void)::fchown(fd, uid_t(-1), old.Group);
+            // Not being in the old group is no reason to lose the file: it then keeps ours.
+        }
+        if (::fsync(fd) != 0 || ::fchmod(fd, old.Mode) != 0) {
             const int error = errno;
             ::close(fd);
             return error;
@@ -113,8 +130,9 @@ private:
 
 namespace {
 
-// The mode the new file keeps: the old file's, else the umask's; raises VelmError when it may not be replaced.
-mode_t replaceableMode(const QString& path, const QByteArray& native)
+// What the new file keeps of the old one: its mode (else the umask's), owner and group; raises VelmError when it may
+// not be replaced.
+Replaced replaceable(const QString& path, const QByteArray& native)
 {
     struct stat info
     {};
@@ -127,20 +145,22 @@ mode_t replaceableMode(const QString& path, const QByteArray& native)
     // A file without any write permission is read-only, for root too, as the read-only mark of old.
     if (exists && ((info.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0))
         fail(path, QStringLiteral("файл доступен только для чтения"));
-    return exists ? mode_t(info.st_mode & 07777) : newFileMode();
+    if (!exists)
+        return {newFileMode(), 0, 0, false};
+    return {mode_t(info.st_mode & 07777), info.st_uid, info.st_gid, true};
 }
 
 } // namespace
 
 void CheckReplaceable(const QString& path)
 {
-    replaceableMode(path, QFile::encodeName(path));
+    replaceable(path, QFile::encodeName(path));
 }
 
 void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, TSaveLock* keep)
 {
     const QByteArray native = QFile::encodeName(path);
-    const mode_t mode = replaceableMode(path, native);
+    const Replaced old = replaceable(path, native);
 
     TemporaryFile temporary(native);
     if (!temporary.isOpen())
@@ -157,7 +177,7 @@ void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&
                                                             : QStringLiteral("недостаточно места на диске"));
         }
     }
-    if (const int error = temporary.commit(mode, native))
+    if (const int error = temporary.commit(old, native))
         fail(path, systemMessage(error));
     if (keep)
         *keep = temporary.takeLock();

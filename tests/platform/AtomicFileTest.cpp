@@ -124,6 +124,28 @@ TEST(AtomicFile, NewFileGetsTheUsualModeAndAReplacedFileKeepsItsOwn)
     EXPECT_EQ(info.st_mode & 0777, 0640);
 }
 
+// A file that others share through its owner or group (the statistics the kiosk accounts append to) stays
+// theirs when it is replaced: the new file takes the old one's owner and group where the saver may give them.
+TEST(AtomicFile, AReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another account";
+    QTemporaryDir dir;
+    const QString shared = dir.path() + QStringLiteral("/Statistic.dat");
+    WriteFileBytes(shared, "old");
+    const QByteArray native = QFile::encodeName(shared);
+    ASSERT_EQ(::chown(native.constData(), 65534, 100), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+    SaveFileAtomically(shared, QByteArray("new"));
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(native.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 100u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(ReadFileBytes(shared), QByteArray("new"));
+}
+
 namespace {
 
 QStringList saveTemporaries(const QString& folder)

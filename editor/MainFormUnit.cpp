@@ -553,22 +553,14 @@ void TfMain::actNewTestExecute()
 
 void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
 {
-    if (!dialog.Execute())
-        return;
-    const QString name = dialog.ResultFileName + QStringLiteral(".tst");
-    const QString target = CatalogueFolder + name;
-    if (!IsPlainFileName(dialog.ResultFileName)) {
-        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
-                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
-        return;
+    // A refused name takes the teacher back to the dialog, with everything as typed.
+    QString target;
+    for (;;) {
+        if (!dialog.Execute())
+            return;
+        if (newTestTargetAccepted(dialog.ResultFileName, target))
+            break;
     }
-    // A new test would silently take the place of an installed one.
-    if (QFileInfo::exists(target) &&
-        ShowMessageBox(this,
-                       QStringLiteral("Файл теста с именем ") + quoted(name) +
-                           QStringLiteral(" уже установлен в системе. Заменить его новым тестом?"),
-                       QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo) != MsgYes)
-        return;
     if (!m_views.TestEditor)
         return;
     std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
@@ -582,6 +574,23 @@ void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
     });
     if (saved)
         RefreshList();
+}
+
+bool TfMain::newTestTargetAccepted(const QString& fileName, QString& target)
+{
+    const QString name = fileName + QStringLiteral(".tst");
+    target = CatalogueFolder + name;
+    if (!IsPlainFileName(fileName)) {
+        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return false;
+    }
+    // A new test would silently take the place of an installed one; Enter keeps the installed one.
+    return !QFileInfo::exists(target) ||
+           ShowMessageBox(this,
+                          QStringLiteral("Файл теста с именем ") + quoted(name) +
+                              QStringLiteral(" уже установлен в системе. Заменить его новым тестом?"),
+                          QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes;
 }
 
 bool TfMain::editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack)
@@ -764,8 +773,9 @@ void TfMain::InstallContainer(QString path)
                            "Чтобы установить новый тест рядом (название файла будет изменено на ") +
             quoted(QFileInfo(unique).fileName()) +
             QStringLiteral("), жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА.");
-        const MsgButton answer =
-            ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question, MsgYes | MsgNo | MsgCancel);
+        // Enter installs beside: only a deliberate "Да" replaces the installed test.
+        const MsgButton answer = ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question,
+                                                MsgYes | MsgNo | MsgCancel, MsgNo);
         if (answer == MsgCancel || answer == MsgNone)
             return;
         if (answer == MsgNo)

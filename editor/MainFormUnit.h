@@ -99,6 +99,8 @@ private:
     bool installCopy(const QString& from, const QString& to, bool replace);
     // Runs the new test dialog, then the test editor window on start; packs the test when the teacher saves.
     void writeNewTest(TfNewTestCaption& dialog, const TTest& start);
+    // Whether a new test may be written under the file name given (told in a box when not); target: its path.
+    bool newTestTargetAccepted(const QString& fileName, QString& target);
     // Runs the test editor window until the teacher cancels or the saved test is packed; a pack that fails is
     // told and the window runs again on the test as saved. True when packed.
     bool editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack);

@@ -246,6 +246,7 @@ TEST_F(InstallTest, NoInstallsBesideUnderTheFirstFreeName)
                              "жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА."));
     EXPECT_EQ(question.caption, QStringLiteral("Внимание."));
     EXPECT_EQ(question.buttons, MsgYes | MsgNo | MsgCancel);
+    EXPECT_EQ(question.defaultButton, MsgNo) << "Enter never replaces the installed test";
     EXPECT_EQ(MessageScript::shown().at(1).text,
               QStringLiteral("Тест успешно скопирован в систему. Имя файла-\"контейнера\" - Физика2.tst"));
     EXPECT_EQ(MessageScript::shown().at(1).caption, QStringLiteral("Копирование завершено."));
@@ -416,12 +417,25 @@ TEST_F(CatalogueTest, NewTestIsPackedUnderTheGivenNameAndAsksBeforeReplacing)
         });
     };
     fill("Химия");
+    // "Нет" gives the dialog back with what was typed; Esc there writes nothing.
+    QStringList typed;
+    m_driver.add([&typed] {
+        auto* dialog = modal<editor::TfNewTestCaption>();
+        if (!dialog)
+            return false;
+        typed = QStringList{dialog->eFileName->text(), dialog->eCaption->text(), dialog->mmDescription->toPlainText()};
+        QTest::keyClick(dialog->eCaption, Qt::Key_Escape);
+        return true;
+    });
     MessageScript::answer(MsgNo);
     m_window->actNewTestExecute();
     EXPECT_TRUE(preset.startsWith(QStringLiteral("Тест от "))) << preset.toStdString();
     EXPECT_FALSE(preset.contains(u':') || preset.contains(u'.'));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Файл теста с именем \"Химия.tst\" уже установлен в системе. "
                                                      "Заменить его новым тестом?")});
+    EXPECT_EQ(MessageScript::shown().at(0).defaultButton, MsgNo);
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("Химия"), QStringLiteral("Новая химия"), QStringLiteral("раз\nдва")}));
+    EXPECT_TRUE(m_driver.finished());
     EXPECT_EQ(m_record->runs, 0);
     EXPECT_EQ(ReadFileBytes(testsFolder() + QStringLiteral("Химия.tst")), old);
 

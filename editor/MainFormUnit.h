@@ -78,6 +78,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +94,9 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
                         void (TfMain::*handler)());
     void setHint(QWidget* widget, const QString& hint);
+    void fitColumns();
+    // Brings the whole window onto the screen it opens on.
+    void keepOnScreen();
     int selectedRow() const;
     QString selectedPath() const;
     void setCountPanel();
@@ -141,6 +145,7 @@ private:
     bool m_filling = false;
     bool m_loadFailed = false;
     bool m_shown = false;
+    bool m_framed = false; // the frame was known once and the window kept on the screen
     bool m_showDone = false;
     QEventLoop* m_loop = nullptr; // of ShowModal
 };

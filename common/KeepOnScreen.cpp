@@ -1,5 +1,7 @@
 #include "KeepOnScreen.h"
 
+#include "ScreenGeometry.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -44,4 +46,16 @@ void TKeepOnScreen::restore(QWidget* window)
     window->setWindowState(state);
     if (minimised && window->isVisible())
         window->raise();
+}
+
+void TKeepOnScreen::BringOntoScreen(QWidget* window)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect frame = window->frameGeometry();
+    const QRect fitted = RectOnScreen(frame, WindowArea(frame));
+    if (fitted.size() != frame.size())
+        window->resize(window->size() - (frame.size() - fitted.size()));
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft());
 }

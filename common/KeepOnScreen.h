@@ -18,6 +18,10 @@ public:
     explicit TKeepOnScreen(QWidget* background);
     ~TKeepOnScreen() override;
 
+    // Moves a window that is not maximised whole onto the screen it opens on, cut to the screen where it is
+    // larger. Before the window manager has framed it, its frame is taken to be its inside.
+    static void BringOntoScreen(QWidget* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -29,6 +29,8 @@ TfAnswers::TfAnswers(QWidget* parent) : QScrollArea(parent), m_host(new QWidget)
 {
     setObjectName(QStringLiteral("fAnswers"));
     setFrameShape(QFrame::NoFrame);
+    // The rows take the focus; the frame itself is no stop of Tab (a focused row is scrolled into view).
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
@@ -87,8 +89,9 @@ void TfAnswers::AddRow(const AnsiString& text, qint16 value)
     ConnectGuarded(row.trackBar, &QSlider::valueChanged, row.valueLabel,
                    [label = row.valueLabel](int position) { label->setText(QString::number(position)); });
 
-    // Within a row the focus goes text, track bar, button; then on to the next row.
-    QWidget* previous = m_rows.isEmpty() ? nullptr : static_cast<QWidget*>(m_rows.last().button);
+    // Within a row the focus goes text, track bar, button; then on to the next row. A row made later would
+    // otherwise come last in the window, after its Save and Cancel.
+    QWidget* previous = m_rows.isEmpty() ? m_tabAnchor : static_cast<QWidget*>(m_rows.last().button);
     if (previous)
         setTabOrder(previous, row.edit);
     setTabOrder(row.edit, row.trackBar);

@@ -33,6 +33,8 @@ public:
     AnsiString RowText(int n) const;
     qint16 RowValue(int n) const;
     void SetSynonymButtons(bool visible);
+    // The control after which the rows stand in the window's focus order; the rows are chained on from it.
+    void SetTabAnchor(QWidget* before) { m_tabAnchor = before; }
     bool ShowSynonymButtons() const { return m_showSynonymButtons; }
 
     void LoadAnswers(const TAnswers& answers);
@@ -57,6 +59,7 @@ private:
     QWidget* m_host;
     QList<TRow> m_rows;
     bool m_showSynonymButtons = false;
+    QWidget* m_tabAnchor = nullptr;
 };
 
 } // namespace editor

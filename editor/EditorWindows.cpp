@@ -19,11 +19,11 @@ std::optional<TNewTestAnswer> askNewTest(QWidget* owner, const TNewTestPresets& 
     dialog.SetTitle(presets.Title);
     dialog.eFileName->setText(presets.FileName);
     dialog.eCaption->setText(presets.Caption);
-    dialog.mmDescription->appendPlainText(presets.DescriptionLine);
+    dialog.mmDescription->setPlainText(presets.Description);
     if (!dialog.Execute())
         return std::nullopt;
-    return TNewTestAnswer{dialog.ResultFileName, FromCp1251(dialog.ResultCaption),
-                          FromCp1251(dialog.ResultDescription)};
+    return TNewTestAnswer{dialog.ResultFileName, dialog.eCaption->text(), FromCp1251(dialog.ResultDescription),
+                          dialog.mmDescription->toPlainText()};
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "HelpWindow.h"
 #include "ImportReportText.h"
+#include "KeepOnScreen.h"
 #include "LocaleText.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
@@ -22,6 +23,7 @@
 #include "VelmError.h"
 #include "WaitPanel.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -36,9 +38,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -213,10 +217,7 @@ void TfMain::buildWindow()
     lbTests->setUniformRowHeights(true);
     lbTests->setContextMenuPolicy(Qt::CustomContextMenu);
     lbTests->header()->setStretchLastSection(true);
-    lbTests->setColumnWidth(0, 200);
-    lbTests->setColumnWidth(1, 110);
     lbTests->installEventFilter(this);
-    lbTests->viewport()->installEventFilter(this);
 
     gbInfo = new QGroupBox(QStringLiteral("Информация о тесте"), this);
     gbInfo->setObjectName(QStringLiteral("gbInfo"));
@@ -291,12 +292,33 @@ void TfMain::buildWindow()
     connect(btnSaveTestInfo, &QPushButton::clicked, this, Guarded([this] { btnSaveTestInfoClick(); }));
 }
 
+void TfMain::fitColumns()
+{
+    // Every title whole: the file names' column as wide as its title, the captions' column what the
+    // comments' title leaves of the list, room kept for the scroll bar of a long list.
+    const QHeaderView* header = lbTests->header();
+    const int files = header->sectionSizeHint(1);
+    const int comments = header->sectionSizeHint(2);
+    lbTests->setColumnWidth(1, files);
+    const int room = lbTests->viewport()->width() - lbTests->verticalScrollBar()->sizeHint().width();
+    lbTests->setColumnWidth(0, qMax(header->sectionSizeHint(0), room - files - comments));
+}
+
 void TfMain::setHint(QWidget* widget, const QString& hint)
 {
     widget->setProperty(kHintProperty, hint);
     if (!hint.isEmpty())
         widget->setToolTip(hint);
     widget->installEventFilter(this);
+    // The hint follows the pointer's moves, as the status bar of the old desktop did: a window that comes up
+    // under a pointer at rest keeps the F1 hint. A scrolled control gets the moves in its viewport.
+    QWidget* tracked = widget;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        tracked = area->viewport();
+        tracked->setProperty(kHintProperty, hint);
+        tracked->installEventFilter(this);
+    }
+    tracked->setMouseTracking(true);
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event)
@@ -304,11 +326,13 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("lblNote")) {
         auto* note = static_cast<QLabel*>(watched);
         note->setMinimumHeight(note->heightForWidth(note->width()));
-    } else if (event->type() == QEvent::Enter) {
-        QObject* source = watched == lbTests->viewport() ? lbTests : watched;
-        const QVariant hint = source->property(kHintProperty);
-        if (hint.isValid())
-            StatusPanel0->setText(hint.toString());
+    } else if (event->type() == QEvent::MouseMove) {
+        // A move that a control passes on reaches its parents too: the hint is the innermost control's.
+        QWidget* under = QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        while (under && under != this && !under->property(kHintProperty).isValid())
+            under = under->parentWidget();
+        if (under == watched)
+            StatusPanel0->setText(watched->property(kHintProperty).toString());
     } else if (watched == lbTests && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -336,8 +360,10 @@ void TfMain::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    fitColumns();
     // The rest of the show asks questions in boxes: once the window is on screen.
     QTimer::singleShot(0, this, Guarded([this] {
+                           keepOnScreen();
                            FormShow();
                            FormActivate();
                            m_showDone = true;
@@ -348,6 +374,17 @@ void TfMain::leaveEvent(QEvent* event)
 {
     QMainWindow::leaveEvent(event);
     StatusPanel0->setText(kF1Hint);
+}
+
+void TfMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager frames the window only after it is shown: once the frame is known, the whole of it
+    // is brought onto the screen, once (the teacher's own moves stay where they are put).
+    if (m_shown && !m_framed && frameGeometry() != geometry()) {
+        m_framed = true;
+        keepOnScreen();
+    }
 }
 
 void TfMain::resizeEvent(QResizeEvent* event)
@@ -553,22 +590,14 @@ void TfMain::actNewTestExecute()
 
 void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
 {
-    if (!dialog.Execute())
-        return;
-    const QString name = dialog.ResultFileName + QStringLiteral(".tst");
-    const QString target = CatalogueFolder + name;
-    if (!IsPlainFileName(dialog.ResultFileName)) {
-        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
-                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
-        return;
+    // A refused name takes the teacher back to the dialog, with everything as typed.
+    QString target;
+    for (;;) {
+        if (!dialog.Execute())
+            return;
+        if (newTestTargetAccepted(dialog.ResultFileName, target))
+            break;
     }
-    // A new test would silently take the place of an installed one.
-    if (QFileInfo::exists(target) &&
-        ShowMessageBox(this,
-                       QStringLiteral("Файл теста с именем ") + quoted(name) +
-                           QStringLiteral(" уже установлен в системе. Заменить его новым тестом?"),
-                       QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo) != MsgYes)
-        return;
     if (!m_views.TestEditor)
         return;
     std::unique_ptr<TestEditorView> view = m_views.TestEditor(this);
@@ -582,6 +611,23 @@ void TfMain::writeNewTest(TfNewTestCaption& dialog, const TTest& start)
     });
     if (saved)
         RefreshList();
+}
+
+bool TfMain::newTestTargetAccepted(const QString& fileName, QString& target)
+{
+    const QString name = fileName + QStringLiteral(".tst");
+    target = CatalogueFolder + name;
+    if (!IsPlainFileName(fileName)) {
+        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать знак \"/\"!"),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return false;
+    }
+    // A new test would silently take the place of an installed one; Enter keeps the installed one.
+    return !QFileInfo::exists(target) ||
+           ShowMessageBox(this,
+                          QStringLiteral("Файл теста с именем ") + quoted(name) +
+                              QStringLiteral(" уже установлен в системе. Заменить его новым тестом?"),
+                          QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes;
 }
 
 bool TfMain::editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack)
@@ -764,8 +810,9 @@ void TfMain::InstallContainer(QString path)
                            "Чтобы установить новый тест рядом (название файла будет изменено на ") +
             quoted(QFileInfo(unique).fileName()) +
             QStringLiteral("), жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА.");
-        const MsgButton answer =
-            ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question, MsgYes | MsgNo | MsgCancel);
+        // Enter installs beside: only a deliberate "Да" replaces the installed test.
+        const MsgButton answer = ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question,
+                                                MsgYes | MsgNo | MsgCancel, MsgNo);
         if (answer == MsgCancel || answer == MsgNone)
             return;
         if (answer == MsgNo)
@@ -898,20 +945,27 @@ void TfMain::LoadPlacement()
     } else {
         resize(qMax(p.Width, minimumWidth()), qMax(p.Height, minimumHeight()));
         move(p.Left, p.Top);
+        keepOnScreen();
     }
     N_ToolBarOnOff->setChecked(p.ShowToolBar);
     N_StatusOnOff->setChecked(p.ShowStatusBar);
+}
+
+void TfMain::keepOnScreen()
+{
+    // Until the window manager has framed the window its frame is its inside: checked again once framed.
+    TKeepOnScreen::BringOntoScreen(this);
 }
 
 void TfMain::SavePlacement()
 {
     TPlacement p;
     p.Maximized = isMaximized();
-    const QRect frame = geometry();
-    p.Left = frame.left();
-    p.Top = frame.top();
-    p.Width = frame.width();
-    p.Height = frame.height();
+    // The frame's corner, which LoadPlacement's move places, and the inside, which its resize sets.
+    p.Left = pos().x();
+    p.Top = pos().y();
+    p.Width = width();
+    p.Height = height();
     p.ShowToolBar = N_ToolBarOnOff->isChecked();
     p.ShowStatusBar = N_StatusOnOff->isChecked();
     WritePlacement(PlacementFilePath(), p);

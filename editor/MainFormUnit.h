@@ -78,6 +78,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,12 +94,17 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
                         void (TfMain::*handler)());
     void setHint(QWidget* widget, const QString& hint);
+    void fitColumns();
+    // Brings the whole window onto the screen it opens on.
+    void keepOnScreen();
     int selectedRow() const;
     QString selectedPath() const;
     void setCountPanel();
     bool installCopy(const QString& from, const QString& to, bool replace);
     // Runs the new test dialog, then the test editor window on start; packs the test when the teacher saves.
     void writeNewTest(TfNewTestCaption& dialog, const TTest& start);
+    // Whether a new test may be written under the file name given (told in a box when not); target: its path.
+    bool newTestTargetAccepted(const QString& fileName, QString& target);
     // Runs the test editor window until the teacher cancels or the saved test is packed; a pack that fails is
     // told and the window runs again on the test as saved. True when packed.
     bool editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack);
@@ -139,6 +145,7 @@ private:
     bool m_filling = false;
     bool m_loadFailed = false;
     bool m_shown = false;
+    bool m_framed = false; // the frame was known once and the window kept on the screen
     bool m_showDone = false;
     QEventLoop* m_loop = nullptr; // of ShowModal
 };

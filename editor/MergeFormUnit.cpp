@@ -348,42 +348,24 @@ void TfMerge::btnNextClick()
                        QStringLiteral("Ошибка!"), MsgIcon::Warning, MsgOk);
         return;
     }
-    const TNewTestPresets presets{
+    if (!m_askNewTest)
+        return;
+    TNewTestPresets presets{
         QStringLiteral("Название результирующего теста."),
         FromCp1251(SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime())))),
         QStringLiteral("Результирующий тест"), QStringLiteral("Тест образован после слияния/разбения других тестов")};
-    if (!m_askNewTest)
-        return;
-    const std::optional<TNewTestAnswer> answer = m_askNewTest(this, presets);
-    if (!answer)
-        return;
-
-    TMergeRequest request;
-    request.CatalogueFolder = m_catalogueFolder;
-    request.FileName = answer->FileName;
-    for (const TCatalogueRow& row : m_rows)
-        request.TestFileNames << row.FileName;
-    const QString name = ResultFileName(answer->FileName);
-    if (answer->FileName.contains(u'/')) {
-        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать символ \"/\"."),
-                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
-        return;
+    // A refused name takes the teacher back to the dialog, with everything as typed.
+    std::optional<TNewTestAnswer> answer;
+    for (;;) {
+        answer = m_askNewTest(this, presets);
+        if (!answer)
+            return;
+        if (resultNameAccepted(answer->FileName))
+            break;
+        presets.FileName = answer->FileName;
+        presets.Caption = answer->Caption;
+        presets.Description = answer->DescriptionText;
     }
-    if (ResultReplacesSource(m_plan, request)) {
-        ShowMessageBox(this,
-                       QStringLiteral("Файл \"%1\" - один из тестов, из которых составляется новый тест. Новый тест не "
-                                      "может заменить его: укажите другое имя файла.")
-                           .arg(name),
-                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
-        return;
-    }
-    if (QFileInfo::exists(ResultPath(request)) &&
-        ShowMessageBox(this,
-                       QStringLiteral("Файл теста с именем \"%1\" уже установлен в системе. Заменить его новым "
-                                      "тестом?")
-                           .arg(name),
-                       QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo) != MsgYes)
-        return;
 
     setWaiting(true);
     try {
@@ -398,6 +380,36 @@ void TfMerge::btnNextClick()
     }
     setWaiting(false);
     done(QDialog::Accepted);
+}
+
+bool TfMerge::resultNameAccepted(const QString& fileName)
+{
+    TMergeRequest request;
+    request.CatalogueFolder = m_catalogueFolder;
+    request.FileName = fileName;
+    for (const TCatalogueRow& row : m_rows)
+        request.TestFileNames << row.FileName;
+    const QString name = ResultFileName(fileName);
+    if (fileName.contains(u'/')) {
+        ShowMessageBox(this, QStringLiteral("Имя файла теста не может содержать символ \"/\"."),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return false;
+    }
+    if (ResultReplacesSource(m_plan, request)) {
+        ShowMessageBox(this,
+                       QStringLiteral("Файл \"%1\" - один из тестов, из которых составляется новый тест. Новый тест не "
+                                      "может заменить его: укажите другое имя файла.")
+                           .arg(name),
+                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        return false;
+    }
+    // Enter keeps the installed test.
+    return !QFileInfo::exists(ResultPath(request)) ||
+           ShowMessageBox(this,
+                          QStringLiteral("Файл теста с именем \"%1\" уже установлен в системе. Заменить его новым "
+                                         "тестом?")
+                              .arg(name),
+                          QStringLiteral("Внимание!"), MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes;
 }
 
 QString TfMerge::BuildMergedTest(const QString& fileName, const AnsiString& caption, const AnsiString& description)

@@ -22,18 +22,20 @@ namespace editor {
 // What the merge window presets in the new test dialog.
 struct TNewTestPresets
 {
-    QString Title;           // the dialog's window title
-    QString FileName;        // the file name box
-    QString Caption;         // the caption box
-    QString DescriptionLine; // one line added to the description box
+    QString Title;       // the dialog's window title
+    QString FileName;    // the file name box
+    QString Caption;     // the caption box
+    QString Description; // the description box's text
 };
 
-// What the new test dialog gives back when confirmed: its results as typed (the description's lines joined).
+// What the new test dialog gives back when confirmed: its results as typed (the description's lines joined),
+// and the description box's text with its lines, to give it back to the dialog when the name is refused.
 struct TNewTestAnswer
 {
     QString FileName;
     QString Caption;
     QString Description;
+    QString DescriptionText;
 };
 
 // Runs the new test dialog owned by the given window with the presets; nothing when it was cancelled.
@@ -86,6 +88,8 @@ private:
     int selectedRow() const;
     void rebuildTree(int expandRow);
     void setWaiting(bool waiting);
+    // Whether the new test may be written under the file name given; told in a box when not.
+    bool resultNameAccepted(const QString& fileName);
 
     QList<TCatalogueRow> m_rows;
     QString m_catalogueFolder;

@@ -3,6 +3,7 @@
 #include "AnswersFrameUnit.h"
 #include "HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
@@ -78,6 +79,12 @@ void TfNewQuestDialog::buildLayout()
     layout->setContentsMargins(6, 6, 6, 0);
     layout->addLayout(columns, 1);
     layout->addWidget(StatusBar);
+
+    QList<QWidget*> chain{mmoCurQuestion, btnOpenBmp, btnDelBmp, udCount, cbTimeLimit, tbTimeLimit};
+    for (QAbstractButton* type : rgrType->Buttons())
+        chain.append(type);
+    chain << trbPriority << btnSave << btnCancel;
+    setTabChain(chain, btnDelBmp);
 }
 
 bool TfNewQuestDialog::EditNewQuestion()

@@ -4,7 +4,9 @@
 
 namespace editor {
 
-// The catalogue window's placement, section "EditorForm" of the user's placement file.
+// The catalogue window's placement, section "EditorForm" of the user's placement file. Left and Top are the
+// window's frame (its outer corner, what a move places), Width and Height its inside (what a resize sets),
+// so that what is saved comes back unchanged.
 struct TPlacement
 {
     bool Maximized = false;

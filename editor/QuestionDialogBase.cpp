@@ -60,6 +60,11 @@ void TRadioGroup::SetItemIndex(int index)
         button->setChecked(true);
 }
 
+QList<QAbstractButton*> TRadioGroup::Buttons() const
+{
+    return m_buttons->buttons();
+}
+
 TUpDown::TUpDown(QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(QStringLiteral("udCount"));
@@ -292,6 +297,13 @@ QWidget* TQuestionDialogBase::saveCancelRow()
     return row;
 }
 
+void TQuestionDialogBase::setTabChain(const QList<QWidget*>& chain, QWidget* rowsAfter)
+{
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+    fAnswers->SetTabAnchor(rowsAfter);
+}
+
 bool TQuestionDialogBase::ValidateQuestion()
 {
     if (!hasQuestion())
@@ -374,7 +386,7 @@ void TQuestionDialogBase::showPicture(bool shown)
 QString TQuestionDialogBase::askPicture(const QString& startFolder)
 {
     return AskPictureFileName(this, QStringLiteral("Открыть рисунок"),
-                              QStringLiteral("All (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"), startFolder);
+                              QStringLiteral("All (*.gif *.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf)"), startFolder);
 }
 
 bool TQuestionDialogBase::confirmCancel()

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QKeyEvent;
@@ -30,6 +31,7 @@ public:
     TRadioGroup(const QString& title, const QStringList& items, QWidget* parent);
     int ItemIndex() const;
     void SetItemIndex(int index);
+    QList<QAbstractButton*> Buttons() const;
 
 signals:
     void Clicked();
@@ -37,7 +39,6 @@ signals:
 private:
     QButtonGroup* m_buttons;
 };
-
 
 // The count control: an up-down whose text is the read-only field "eCount".
 class TUpDown : public QSpinBox
@@ -108,6 +109,9 @@ protected:
     QGroupBox* timeLimitBox();
     QGroupBox* priorityBox();
     QWidget* saveCancelRow();
+    // The focus order of the window's own controls, as they stand on the screen; the answer rows come in
+    // after rowsAfter.
+    void setTabChain(const QList<QWidget*>& chain, QWidget* rowsAfter);
 
     void setHint(QWidget* control, const QString& hint);
     // Loads the file into the picture control and fits it; false, with nothing changed, when it cannot be read.

@@ -8,6 +8,7 @@
 #include "TextUtils.h"
 #include "VelmApplication.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -213,6 +214,13 @@ void TfTestDialog::buildLayout()
     layout->addLayout(top);
     layout->addLayout(columns, 1);
     layout->addWidget(StatusBar);
+
+    QList<QWidget*> chain{lbQuestions, mmoCurQuestion, btnOpenBmp, btnDelBmp};
+    for (QAbstractButton* type : rgrType->Buttons())
+        chain.append(type);
+    chain << trbPriority << udCount << btnAdd << btnDelete << btnFirst << btnBack << btnForward << btnLast
+          << cbTimeLimit << tbTimeLimit << btnSave << btnCancel;
+    setTabChain(chain, trbPriority);
 }
 
 QString TfTestDialog::Title() const

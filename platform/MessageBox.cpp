@@ -41,6 +41,11 @@ MsgButton firstButton(MsgButtons buttons)
     return MsgOk;
 }
 
+MsgButton defaultOf(MsgButtons buttons, MsgButton wanted)
+{
+    return (buttons & wanted) ? wanted : firstButton(buttons);
+}
+
 QMessageBox::Icon toQtIcon(MsgIcon icon)
 {
     switch (icon) {
@@ -95,7 +100,8 @@ private:
     }
 };
 
-MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                   MsgButton defaultButton)
 {
     CentredBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -117,7 +123,7 @@ MsgButton showReal(QWidget* owner, const QString& text, const QString& caption, 
             continue;
         QPushButton* b = box.addButton(QString::fromUtf16(c.caption), c.role);
         made.append({b, c.button});
-        if (made.size() == 1)
+        if (c.button == defaultButton)
             box.setDefaultButton(b);
     }
     if (made.isEmpty())
@@ -142,24 +148,25 @@ void SetMessageBoxTitle(const QString& title)
 }
 
 MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& givenCaption, MsgIcon icon,
-                         MsgButtons buttons)
+                         MsgButtons buttons, MsgButton defaultButton)
 {
     const QString caption = givenCaption.isEmpty() ? defaultCaption() : givenCaption;
+    defaultButton = defaultOf(buttons, defaultButton);
     ScriptState& state = script();
     if (!state.active)
-        return showReal(owner, text, caption, icon, buttons);
+        return showReal(owner, text, caption, icon, buttons, defaultButton);
 
-    MessageScript::Shown shown{owner, text, caption, icon, buttons, MsgNone};
+    MessageScript::Shown shown{owner, text, caption, icon, buttons, defaultButton, MsgNone};
     if (state.real) {
         // Recorded before it shows, so that a test sees the box while it is up.
         state.shown.append(shown);
         const qsizetype at = state.shown.size() - 1;
-        const MsgButton pressed = showReal(owner, text, caption, icon, buttons);
+        const MsgButton pressed = showReal(owner, text, caption, icon, buttons, defaultButton);
         if (at < state.shown.size())
             state.shown[at].answer = pressed;
         return pressed;
     }
-    MsgButton answer = firstButton(buttons);
+    MsgButton answer = defaultButton;
     if (!state.answers.empty()) {
         auto hook = std::move(state.answers.front());
         state.answers.pop_front();

@@ -27,15 +27,16 @@ enum MsgButton : int
 using MsgButtons = int;
 
 // Every message box of the suite goes through here: owner, text, caption, icon and buttons in,
-// the button pressed out. Esc gives Cancel or No where the box has one.
+// the button pressed out. Esc gives Cancel or No where the box has one. Enter presses the default button:
+// the one given, else the first.
 MsgButton ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon,
-                         MsgButtons buttons = MsgOk);
+                         MsgButtons buttons = MsgOk, MsgButton defaultButton = MsgNone);
 
 // The caption of a box given none: the program's title. Without it the window manager would show the
 // executable's name.
 void SetMessageBoxTitle(const QString& title);
 
-// Test mode: boxes are not shown; each takes the next scripted answer (or the box's first button when the
+// Test mode: boxes are not shown; each takes the next scripted answer (or the box's default button when the
 // script is empty) and is recorded.
 namespace MessageScript {
 
@@ -46,6 +47,7 @@ struct Shown
     QString caption;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgNone;
+    MsgButton defaultButton = MsgNone; // the button Enter presses
     MsgButton answer = MsgNone;
 };
 

@@ -26,6 +26,33 @@ QRect ScreenRect()
     return QRect(0, 0, 1024, 768);
 }
 
+QRect WindowArea(const QRect& frame)
+{
+    if (!screenOverride().isEmpty())
+        return QRect(QPoint(0, 0), screenOverride());
+    const QScreen* best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > most) {
+            most = area;
+            best = screen;
+        }
+    }
+    return best ? best->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect RectOnScreen(const QRect& frame, const QRect& area)
+{
+    if (area.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+    fitted.moveLeft(qBound(area.left(), fitted.left(), area.right() + 1 - fitted.width()));
+    fitted.moveTop(qBound(area.top(), fitted.top(), area.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
 void SetScreenSize(const QSize& size)
 {
     screenOverride() = size;

@@ -5,6 +5,13 @@
 // The screen the kiosk windows are laid out on: the primary screen, or the size a test set.
 QRect ScreenRect();
 
+// The part of the screen a window with this frame opens on that windows may take (the desktop's panels left
+// out): the screen holding most of the frame, else the primary one; the whole size a test set.
+QRect WindowArea(const QRect& frame);
+
+// The window's frame moved into the area, and cut to it where it is larger, so that all of it can be seen.
+QRect RectOnScreen(const QRect& frame, const QRect& area);
+
 // Lays the windows out on a screen of this size (tests); an empty size restores the real screen.
 void SetScreenSize(const QSize& size);
 

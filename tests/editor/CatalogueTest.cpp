@@ -8,17 +8,21 @@
 #include "MainFormUnit.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
+#include "Placement.h"
+#include "ScreenGeometry.h"
 #include "SharedZip.h"
 
 #include "EditorFixture.h"
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -246,6 +250,7 @@ TEST_F(InstallTest, NoInstallsBesideUnderTheFirstFreeName)
                              "жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА."));
     EXPECT_EQ(question.caption, QStringLiteral("Внимание."));
     EXPECT_EQ(question.buttons, MsgYes | MsgNo | MsgCancel);
+    EXPECT_EQ(question.defaultButton, MsgNo) << "Enter never replaces the installed test";
     EXPECT_EQ(MessageScript::shown().at(1).text,
               QStringLiteral("Тест успешно скопирован в систему. Имя файла-\"контейнера\" - Физика2.tst"));
     EXPECT_EQ(MessageScript::shown().at(1).caption, QStringLiteral("Копирование завершено."));
@@ -416,12 +421,25 @@ TEST_F(CatalogueTest, NewTestIsPackedUnderTheGivenNameAndAsksBeforeReplacing)
         });
     };
     fill("Химия");
+    // "Нет" gives the dialog back with what was typed; Esc there writes nothing.
+    QStringList typed;
+    m_driver.add([&typed] {
+        auto* dialog = modal<editor::TfNewTestCaption>();
+        if (!dialog)
+            return false;
+        typed = QStringList{dialog->eFileName->text(), dialog->eCaption->text(), dialog->mmDescription->toPlainText()};
+        QTest::keyClick(dialog->eCaption, Qt::Key_Escape);
+        return true;
+    });
     MessageScript::answer(MsgNo);
     m_window->actNewTestExecute();
     EXPECT_TRUE(preset.startsWith(QStringLiteral("Тест от "))) << preset.toStdString();
     EXPECT_FALSE(preset.contains(u':') || preset.contains(u'.'));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Файл теста с именем \"Химия.tst\" уже установлен в системе. "
                                                      "Заменить его новым тестом?")});
+    EXPECT_EQ(MessageScript::shown().at(0).defaultButton, MsgNo);
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("Химия"), QStringLiteral("Новая химия"), QStringLiteral("раз\nдва")}));
+    EXPECT_TRUE(m_driver.finished());
     EXPECT_EQ(m_record->runs, 0);
     EXPECT_EQ(ReadFileBytes(testsFolder() + QStringLiteral("Химия.tst")), old);
 
@@ -522,22 +540,32 @@ TEST_F(CatalogueTest, ShortcutsRunTheirActions)
 
 TEST_F(CatalogueTest, ToggleBarsAndTheHintsOfTheStatusBar)
 {
+    install(sampleTest("Алгебра", "Уравнения"), QStringLiteral("a.tst"));
     open();
+    select(0);
+    auto* panel = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+    EXPECT_EQ(panel->text(), QStringLiteral("Для справки жмите F1"));
+    // A window that comes up under a pointer at rest: the list (no hint) is entered, nothing has moved yet.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(list()->viewport(), &enter);
+    EXPECT_EQ(panel->text(), QStringLiteral("Для справки жмите F1"));
+    QTest::mouseMove(box("eCaption"));
+    EXPECT_EQ(panel->text(), QStringLiteral("Заголовок теста,  отображаемый в окне слева"));
+    QTest::mouseMove(memo());
+    EXPECT_EQ(panel->text(), QStringLiteral("Дополнительная поясняющая информация"));
+    QTest::mouseMove(list()->viewport());
+    EXPECT_EQ(panel->text(), QString()) << "the list has no hint";
+    QTest::mouseMove(m_window->findChild<QWidget*>(QStringLiteral("btnDelTest")));
+    EXPECT_EQ(panel->text(), QStringLiteral("Удаление существующего теста"));
+    const QString before = panel->text();
+    QTest::mouseMove(m_window->findChild<QWidget*>(QStringLiteral("btnMerge")));
+    EXPECT_EQ(panel->text(), before) << "the merge button gives no hint";
+
     auto* toolbar = m_window->findChild<QWidget*>(QStringLiteral("ToolBar"));
     EXPECT_TRUE(toolbar->isVisible());
     action("N_ToolBarOnOff")->trigger();
     EXPECT_FALSE(toolbar->isVisible());
     EXPECT_FALSE(action("N_ToolBarOnOff")->isChecked());
-    auto* panel = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
-    EXPECT_EQ(panel->text(), QStringLiteral("Для справки жмите F1"));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(box("eCaption"), &enter);
-    EXPECT_EQ(panel->text(), QStringLiteral("Заголовок теста,  отображаемый в окне слева"));
-    QCoreApplication::sendEvent(m_window->findChild<QWidget*>(QStringLiteral("btnDelTest")), &enter);
-    EXPECT_EQ(panel->text(), QStringLiteral("Удаление существующего теста"));
-    const QString before = panel->text();
-    QCoreApplication::sendEvent(m_window->findChild<QWidget*>(QStringLiteral("btnMerge")), &enter);
-    EXPECT_EQ(panel->text(), before) << "the merge button gives no hint";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(m_window.get(), &leave);
     EXPECT_EQ(panel->text(), QStringLiteral("Для справки жмите F1"));
@@ -562,6 +590,82 @@ TEST_F(CatalogueTest, PlacementIsWrittenOnCloseAndReadOnShow)
     m_window->LoadPlacement();
     EXPECT_EQ(m_window->width(), 700);
     EXPECT_EQ(m_window->height(), 450);
+}
+
+// What is saved comes back unchanged, start after start: the corner of the frame, the size of the inside.
+TEST_F(CatalogueTest, APlacementComesBackUnchangedAfterSaveAndRestore)
+{
+    const QString file = editor::PlacementFilePath();
+    editor::TPlacement placed;
+    placed.Left = 120;
+    placed.Top = 150;
+    placed.Width = 700;
+    placed.Height = 450;
+    placed.ShowStatusBar = false;
+    editor::WritePlacement(file, placed);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        m_window = std::make_unique<TfMain>(&m_commandLine, editor::TEditorViews());
+        m_window->LoadPlacement();
+        m_window->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_window->pos(), QPoint(120, 150));
+        MessageScript::answer(MsgOk);
+        m_window->close();
+        m_window.reset();
+        const editor::TPlacement saved = editor::ReadPlacement(file, {});
+        EXPECT_EQ(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(120, 150, 700, 450));
+        EXPECT_FALSE(saved.ShowStatusBar);
+    }
+}
+
+// A placement saved on another screen, or partly off this one, is brought whole onto the screen it opens on.
+TEST_F(CatalogueTest, APlacementOffTheScreenIsBroughtOntoIt)
+{
+    SetScreenSize(QSize(1280, 1024));
+    const struct
+    {
+        QRect saved; // left, top, width, height
+    } rows[] = {{{300, 900, 638, 403}}, {{-500, -40, 700, 450}}, {{1500, 200, 638, 403}}, {{0, 0, 1600, 1200}}};
+    const QRect screen(0, 0, 1280, 1024);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.saved.y());
+        editor::TPlacement placed;
+        placed.Left = row.saved.x();
+        placed.Top = row.saved.y();
+        placed.Width = row.saved.width();
+        placed.Height = row.saved.height();
+        editor::WritePlacement(editor::PlacementFilePath(), placed);
+        TfMain window(&m_commandLine, editor::TEditorViews());
+        window.LoadPlacement();
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
+            << "x" << window.frameGeometry().height();
+        // Moved no further than it had to be.
+        if (row.saved.y() == 900) {
+            EXPECT_EQ(window.frameGeometry().bottom(), screen.bottom());
+            EXPECT_EQ(window.x(), 300);
+        }
+        MessageScript::answer(MsgOk);
+        window.close();
+    }
+}
+
+// Each column title is seen whole at the design size.
+TEST_F(CatalogueTest, ColumnTitlesAreWholeAtTheDesignSize)
+{
+    open();
+    EXPECT_EQ(m_window->size(), QSize(638, 403));
+    const QHeaderView* header = list()->header();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < 3; ++column) {
+        const QString title = list()->headerItem()->text(column);
+        const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+        EXPECT_GE(header->sectionSize(column), needed) << title.toStdString();
+        EXPECT_LE(header->sectionViewportPosition(column) + needed, header->viewport()->width()) << title.toStdString();
+    }
 }
 
 TEST_F(CatalogueTest, CloseAsksAndCancelKeepsTheWindow)

@@ -55,7 +55,7 @@ protected:
 TEST_F(MergeScreenshotTest, BothWindowsWithTheSamples)
 {
     TfMerge window(nullptr, m_rows, catalogueFolder(), [](QWidget*, const TNewTestPresets&) {
-        return std::optional<TNewTestAnswer>(TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Сборный"), {}});
+        return std::optional<TNewTestAnswer>(TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Сборный"), {}, {}});
     });
     window.show();
     QListWidget* tests = Control<QListWidget>(&window, "lvTests");

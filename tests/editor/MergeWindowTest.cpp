@@ -49,14 +49,22 @@ protected:
 
     std::unique_ptr<TfMerge> makeWindow()
     {
-        auto window = std::make_unique<TfMerge>(nullptr, m_rows, catalogueFolder(),
-                                                [this](QWidget* owner, const TNewTestPresets& presets) {
-                                                    m_asked.append(presets);
-                                                    m_askOwner = owner;
-                                                    return m_answer;
-                                                });
+        auto window = std::make_unique<TfMerge>(nullptr, m_rows, catalogueFolder(), asker());
         window->show();
         return window;
+    }
+
+    // The stand-in new test dialog: records what it was given, answers m_answer, then each of m_later in turn,
+    // then cancels.
+    TNewTestAsker asker()
+    {
+        return [this](QWidget* owner, const TNewTestPresets& presets) {
+            m_asked.append(presets);
+            m_askOwner = owner;
+            std::optional<TNewTestAnswer> given = m_answer;
+            m_answer = m_later.isEmpty() ? std::nullopt : m_later.takeFirst();
+            return given;
+        };
     }
 
     static QListWidget* tests(TfMerge& w) { return Control<QListWidget>(&w, "lvTests"); }
@@ -105,6 +113,7 @@ protected:
     QList<TNewTestPresets> m_asked;
     QWidget* m_askOwner = nullptr;
     std::optional<TNewTestAnswer> m_answer;
+    QList<std::optional<TNewTestAnswer>> m_later;
 };
 
 } // namespace
@@ -261,7 +270,7 @@ TEST_F(MergeWindowTest, NextWithAnEmptyTreeWarns)
 
 TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
 {
-    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Сборный"), QStringLiteral("Из двух тестов")};
+    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Сборный"), QStringLiteral("Из двух тестов"), {}};
     bool waitShown = false;
     bool closedWhileWriting = false;
     TfMerge* window = nullptr;
@@ -278,12 +287,7 @@ TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
     });
     const QString before =
         FromCp1251(SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime()))));
-    auto w = std::make_unique<TfMerge>(nullptr, m_rows, catalogueFolder(),
-                                       [this](QWidget* owner, const TNewTestPresets& presets) {
-                                           m_asked.append(presets);
-                                           m_askOwner = owner;
-                                           return m_answer;
-                                       });
+    auto w = std::make_unique<TfMerge>(nullptr, m_rows, catalogueFolder(), asker());
     EXPECT_TRUE(w->Execute());
     const QString after =
         FromCp1251(SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(QDateTime::currentDateTime()))));
@@ -295,7 +299,7 @@ TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
         << m_asked.at(0).FileName.toStdString();
     EXPECT_FALSE(m_asked.at(0).FileName.contains(u':'));
     EXPECT_EQ(m_asked.at(0).Caption, QStringLiteral("Результирующий тест"));
-    EXPECT_EQ(m_asked.at(0).DescriptionLine, QStringLiteral("Тест образован после слияния/разбения других тестов"));
+    EXPECT_EQ(m_asked.at(0).Description, QStringLiteral("Тест образован после слияния/разбения других тестов"));
     EXPECT_TRUE(waitShown) << "the wait panel is up and the window disabled while it writes";
     EXPECT_FALSE(closedWhileWriting);
     EXPECT_TRUE(MessageScript::shown().isEmpty());
@@ -315,37 +319,64 @@ TEST_F(MergeWindowTest, NextPresetsTheNewTestDialogAndWritesTheMergedTest)
 TEST_F(MergeWindowTest, AnInstalledResultNameIsReplacedOnlyWhenTheTeacherAgrees)
 {
     install(QStringLiteral("Итог.tst"), QStringLiteral("Старый итог"), QStringLiteral("O"), 1);
-    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), {}};
+    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), QStringLiteral("раз два"),
+                              QStringLiteral("раз\nдва")};
     auto w = makeWindow();
     insert(*w, m_a, {0});
 
+    // "Нет" goes back to the dialog with what was typed; the dialog is cancelled then.
     MessageScript::answer(MsgNo);
     w->btnNextClick();
     ASSERT_EQ(MessageScript::shown().size(), 1);
     EXPECT_EQ(MessageScript::shown().at(0).text,
               QStringLiteral("Файл теста с именем \"Итог.tst\" уже установлен в системе. Заменить его новым тестом?"));
     EXPECT_EQ(MessageScript::shown().at(0).icon, MsgIcon::Question);
+    EXPECT_EQ(MessageScript::shown().at(0).defaultButton, MsgNo);
+    ASSERT_EQ(m_asked.size(), 2);
+    EXPECT_EQ(m_asked.at(1).Title, QStringLiteral("Название результирующего теста."));
+    EXPECT_EQ(m_asked.at(1).FileName, QStringLiteral("Итог"));
+    EXPECT_EQ(m_asked.at(1).Caption, QStringLiteral("Новый"));
+    EXPECT_EQ(m_asked.at(1).Description, QStringLiteral("раз\nдва"));
     EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), QStringList{QStringLiteral("O 0")});
     EXPECT_TRUE(w->isVisible());
 
+    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), {}, {}};
     MessageScript::answer(MsgYes);
     w->btnNextClick();
     EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), QStringList{QStringLiteral("A 0")});
     EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
-TEST_F(MergeWindowTest, AResultInPlaceOfItsSourceIsRefused)
+TEST_F(MergeWindowTest, ARefusedNameGoesBackToTheDialogWithWhatWasTyped)
 {
-    m_answer = TNewTestAnswer{QStringLiteral("a"), QStringLiteral("Новый"), {}};
-    auto w = makeWindow();
-    insert(*w, m_a, {0}, emMove);
-    const QMap<QString, QByteArray> before = catalogueSnapshot();
-    w->btnNextClick();
-    ASSERT_EQ(MessageScript::shown().size(), 1);
-    EXPECT_TRUE(MessageScript::shown().at(0).text.contains(QStringLiteral("\"a.tst\"")));
-    EXPECT_EQ(MessageScript::shown().at(0).icon, MsgIcon::Error);
-    EXPECT_EQ(catalogueSnapshot(), before);
-    EXPECT_TRUE(w->isVisible());
+    const struct
+    {
+        const char* name;
+        const char* told;
+    } rows[] = {{"a", "\"a.tst\" - один из тестов"}, {"x/y", "не может содержать символ \"/\""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MessageScript::clearShown();
+        m_asked.clear();
+        m_answer = TNewTestAnswer{QString::fromUtf8(row.name), QStringLiteral("Новый"), QStringLiteral("с"),
+                                  QStringLiteral("с")};
+        m_later = {TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), QStringLiteral("с"), {}}};
+        auto w = makeWindow();
+        insert(*w, m_a, {0});
+        w->btnNextClick();
+        ASSERT_EQ(MessageScript::shown().size(), 1);
+        EXPECT_TRUE(MessageScript::shown().at(0).text.contains(QString::fromUtf8(row.told)))
+            << MessageScript::shown().at(0).text.toStdString();
+        EXPECT_EQ(MessageScript::shown().at(0).icon, MsgIcon::Error);
+        ASSERT_EQ(m_asked.size(), 2);
+        EXPECT_EQ(m_asked.at(1).FileName, QString::fromUtf8(row.name));
+        EXPECT_EQ(m_asked.at(1).Caption, QStringLiteral("Новый"));
+        EXPECT_EQ(m_asked.at(1).Description, QStringLiteral("с"));
+        // The name given the second time is written.
+        EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), QStringList{QStringLiteral("A 0")});
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        QFile::remove(catalogued(QStringLiteral("Итог.tst")));
+    }
 }
 
 TEST_F(MergeWindowTest, FailuresAreToldAndTheWindowClosesOnlyOnceTheNewTestIsInPlace)
@@ -357,7 +388,7 @@ TEST_F(MergeWindowTest, FailuresAreToldAndTheWindowClosesOnlyOnceTheNewTestIsInP
     } rows[] = {{TMergeStep::PackResult, false}, {TMergeStep::InstallResult, false}, {TMergeStep::InstallSource, true}};
     for (const auto& row : rows) {
         MessageScript::clearShown();
-        m_answer = TNewTestAnswer{QStringLiteral("Итог%1").arg(int(row.step)), QStringLiteral("Новый"), {}};
+        m_answer = TNewTestAnswer{QStringLiteral("Итог%1").arg(int(row.step)), QStringLiteral("Новый"), {}, {}};
         auto w = makeWindow();
         insert(*w, m_b, {0}, emMove);
         w->SetStepHook([step = row.step](TMergeStep s, const QString&) {
@@ -391,7 +422,7 @@ TEST_F(MergeWindowTest, ATestThatCannotBeLoadedIsToldOnInsertAndOnNext)
     MessageScript::clearShown();
     insert(*w, m_b, {1}, emMove);
     QFile::remove(catalogued(QStringLiteral("b.tst")));
-    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), {}};
+    m_answer = TNewTestAnswer{QStringLiteral("Итог"), QStringLiteral("Новый"), {}, {}};
     w->btnNextClick();
     ASSERT_EQ(MessageScript::shown().size(), 1);
     EXPECT_TRUE(MessageScript::shown().at(0).text.contains(QStringLiteral("b.tst")));

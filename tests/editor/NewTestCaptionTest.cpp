@@ -2,8 +2,10 @@
 
 #include "ExeptionFormUnit.h"
 #include "HelpWindow.h"
+#include "LocaleText.h"
 #include "MessageBox.h"
 #include "NewTestCaptionForm.h"
+#include "TextUtils.h"
 
 #include "EditorFixture.h"
 
@@ -11,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using editor::TfNewTestCaption;
@@ -154,3 +158,27 @@ TEST_F(NewTestCaptionTest, EscInTheRealBoxLeavesTheDialogOpen)
 }
 
 } // namespace
+
+// The preset file name (the date and time of the new test) is seen whole in its box at the opening size.
+TEST_F(NewTestCaptionTest, ThePresetFileNameFitsItsBox)
+{
+    TfNewTestCaption dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.size(), QSize(378, 249));
+    QStyleOptionFrame frame;
+    frame.initFrom(dialog.eFileName);
+    frame.lineWidth = dialog.eFileName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, dialog.eFileName);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    const QMargins margins = dialog.eFileName->textMargins();
+    // The line edit keeps two pixels of its own on either side of the text.
+    const int room =
+        dialog.eFileName->style()->subElementRect(QStyle::SE_LineEditContents, &frame, dialog.eFileName).width() -
+        margins.left() - margins.right() - 4;
+    for (const QDateTime& when : {QDateTime::currentDateTime(), QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58))}) {
+        const QString preset = FromCp1251(SanitizeFileName(ToCp1251(QStringLiteral("Тест от ") + DateTimeText(when))));
+        EXPECT_LE(dialog.eFileName->fontMetrics().horizontalAdvance(preset), room) << preset.toStdString();
+    }
+    dialog.hide();
+}

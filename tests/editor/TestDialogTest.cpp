@@ -463,7 +463,7 @@ TEST_F(TestDialogTest, ChosenPicturesLoadOrKeepThePreviousOne)
     const QList<FileDialogScript::Asked> asked = FileDialogScript::asked();
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked.at(0).kind, FileDialogScript::Kind::Picture);
-    EXPECT_EQ(asked.at(0).filter, QStringLiteral("All (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
+    EXPECT_EQ(asked.at(0).filter, QStringLiteral("All (*.gif *.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf)"));
     EXPECT_EQ(asked.at(0).startFolder, QDir::homePath());
     EXPECT_EQ(m_dialog.EditedTest().Questions.at(0).Picture, AnsiString());
 }

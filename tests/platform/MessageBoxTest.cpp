@@ -118,3 +118,18 @@ INSTANTIATE_TEST_SUITE_P(Captions, RealBoxCaption,
                          ::testing::Values("Заполнение некорректно...", "Время вышло!", "Ошибка!",
                                            "Вы не полностью ответили на вопрос.", "Вах!", "Настройка тестов",
                                            "Система контроля знаний"));
+
+TEST(MessageScript, AnEmptyScriptTakesTheDefaultButtonAndRecordsIt)
+{
+    MessageScript::begin();
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Заменить?"), QStringLiteral("Внимание!"), MsgIcon::Question,
+                             MsgYes | MsgNo, MsgNo),
+              MsgNo);
+    // A default the box does not have falls back to its first button.
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("a"), QStringLiteral("b"), MsgIcon::None, MsgOk, MsgNo), MsgOk);
+    const auto shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].defaultButton, MsgNo);
+    EXPECT_EQ(shown[1].defaultButton, MsgOk);
+    MessageScript::end();
+}

@@ -439,20 +439,6 @@ TEST(TestJsonTest, WarnsOfWhatTheEditorWouldRefuse)
 
 namespace {
 
-// The long way for the same document: a key spelled with an escape means the same to a JSON reader, but the
-// one-pass reader leaves such a text to the long way.
-bool longWay(const QByteArray& json, TTest& test, QStringList& problems)
-{
-    QByteArray forced = json;
-    const qsizetype at = forced.indexOf("\"caption\"");
-    if (at < 0)
-        return false;
-    forced.replace(at, 9, "\"\\u0063aption\"");
-    TTest quick;
-    EXPECT_FALSE(QuickTestFromJson(forced, quick));
-    return TestFromJson(forced, test, problems);
-}
-
 TTest randomTest(QRandomGenerator& random)
 {
     const AnsiString alphabet = Cp("abc XYZ09АбвЯя«»№\"\\/{}[],:ё") + SynonymSeparator;
@@ -483,112 +469,63 @@ TTest randomTest(QRandomGenerator& random)
 
 } // namespace
 
-// The one-pass reader takes what the editor writes, and whatever it takes the long way reads the same.
-TEST(TestJsonTest, QuickReaderReadsWhatTheLongWayReads)
+// What the editor writes reads back as the same test, and other spellings of one document (escapes, blanks, the
+// order of keys) mean the same; what the editor could not have made is refused.
+TEST(TestJsonTest, WhatIsWrittenReadsBackAndOtherSpellingsMeanTheSame)
 {
     QRandomGenerator random(1251);
     for (int round = 0; round < 200; ++round) {
         const TTest original = randomTest(random);
         const QByteArray json = TestToJson(original);
-        TTest quick;
-        ASSERT_TRUE(QuickTestFromJson(json, quick)) << json.constData();
-        TTest slow;
+        TTest read;
         QStringList problems;
-        ASSERT_TRUE(longWay(json, slow, problems)) << joined(problems).toStdString();
-        EXPECT_EQ(quick, slow) << round;
-        EXPECT_EQ(quick, original) << round;
+        ASSERT_TRUE(TestFromJson(json, read, problems)) << json.constData() << joined(problems).toStdString();
+        EXPECT_EQ(read, original) << round;
     }
 
-    // Other spellings of the same document, which the one pass takes or leaves, never reading them otherwise.
     const QByteArray base = "{\"caption\": \"Т\", \"description\": \"\", \"questions\": [{\"question\": \"В\", "
                             "\"picture\": \"\", \"kind\": 0, \"priority\": 1, \"timeLimit\": -1, \"answers\": "
                             "[{\"text\": \"а\", \"value\": 1}, {\"text\": \"б\", \"value\": 0}]}]}";
+    TTest baseTest;
+    QStringList baseProblems;
+    ASSERT_TRUE(TestFromJson(base, baseTest, baseProblems)) << joined(baseProblems).toStdString();
     const struct
     {
         QByteArray from;
         QByteArray to;
-        bool quick;
+        bool read;
+        bool same; // the test read is the base's
     } spellings[] = {
-        {"", "", true},
-        {"\"а\"", "\"\\u0430\"", true},
-        {"\"б\"", "\"\\/\\\\\\\"\"", true},
-        {": ", ":\r\n\t", true},
-        {"\"kind\": 0, \"priority\": 1", "\"priority\": 1, \"kind\": 0", true},
-        {"\"kind\": 0", "\"kind\": 0.0", false},
-        {"\"kind\": 0", "\"kind\": 0e0", false},
-        {"\"priority\": 1", "\"priority\": -0.1e1", false},
-        {"\"value\": 0", "\"value\": -0", true},
-        {"\"а\"", "\"\\u00410\"", true}, // A then 0
-        {"\"а\"", "\"\\u041\"", false},
-        {"\"а\"", "\"\\uD83D\\uDE00\"", false},
-        {"\"а\"", "\"\xF0\x9F\x98\x80\"", false},
-        {"\"а\"", "\"\xC2\x85\"", false},
-        {"\"а\"", "\"\\t\"", false},
-        {"\"а\"", "\"\\u0001\"", false},
-        {"\"а\"", "\"\\u007F\"", false},
-        {"[{\"text\": \"а\", \"value\": 1}, {\"text\": \"б\", \"value\": 0}]", "[]", false},
-        {"\"question\": \"В\"", "\"question\": \"В\", \"question\": \"Г\"", false},
-        {"}]}", "}]}  \n", true},
-        {"}]}", "}]} x", false},
+        {"", "", true, true},
+        {"\"caption\"", "\"\\u0063aption\"", true, true},
+        {"\"а\"", "\"\\u0430\"", true, true},
+        {"\"б\"", "\"\\/\\\\\\\"\"", true, false},
+        {": ", ":\r\n\t", true, true},
+        {"\"kind\": 0, \"priority\": 1", "\"priority\": 1, \"kind\": 0", true, true},
+        {"\"kind\": 0", "\"kind\": 0.0", true, true},
+        {"\"kind\": 0", "\"kind\": 0e0", true, true},
+        {"\"priority\": 1", "\"priority\": -0.1e1", false, false},
+        {"\"value\": 0", "\"value\": -0", true, true},
+        {"\"а\"", "\"\\u00410\"", true, false}, // A then 0
+        {"\"а\"", "\"\\u041\"", false, false},
+        {"\"а\"", "\"\\uD83D\\uDE00\"", false, false},
+        {"\"а\"", "\"\xF0\x9F\x98\x80\"", false, false},
+        {"\"а\"", "\"\xC2\x85\"", false, false},
+        {"\"а\"", "\"\\t\"", false, false},
+        {"\"а\"", "\"\\u0001\"", false, false},
+        {"\"а\"", "\"\\u007F\"", false, false},
+        {"}]}", "}]}  \n", true, true},
+        {"}]}", "}]} x", false, false},
     };
-    for (const auto& s : spellings) {
+    for (const auto& sp : spellings) {
         QByteArray json = base;
-        json.replace(s.from, s.to);
-        TTest quick;
-        const bool taken = QuickTestFromJson(json, quick);
-        EXPECT_EQ(taken, s.quick) << json.constData();
-        TTest slow;
+        json.replace(sp.from, sp.to);
+        TTest test;
         QStringList problems;
-        const bool read = longWay(json, slow, problems);
-        if (taken) {
-            EXPECT_TRUE(read) << json.constData() << joined(problems).toStdString();
-            EXPECT_EQ(quick, slow) << json.constData();
-        }
-        TTest viaTool;
-        QStringList toolProblems;
-        EXPECT_EQ(TestFromJson(json, viaTool, toolProblems), read) << json.constData();
-        // The escaped key moves the place of a syntax error along: the problems are as many, not the same.
-        EXPECT_EQ(toolProblems.size(), problems.size()) << json.constData();
-        if (read) {
-            EXPECT_EQ(viaTool, slow) << json.constData();
+        EXPECT_EQ(TestFromJson(json, test, problems), sp.read) << json.constData() << joined(problems).toStdString();
+        EXPECT_EQ(problems.isEmpty(), sp.read) << json.constData();
+        if (sp.read) {
+            EXPECT_EQ(test == baseTest, sp.same) << json.constData();
         }
     }
-}
-
-// Random damage to a document: whatever the one pass still takes, the long way takes as the same test.
-TEST(TestJsonTest, QuickReaderTakesNothingTheLongWayRefuses)
-{
-    QRandomGenerator random(2026);
-    const QByteArray pieces[] = {"\"", "\\", ",", "{", "}", "[", "]", ":", "0", "9", "-", ".", "e", "u", " ",
-                                 "\n", "\xD0", "\xB0", "\xC2", "\x85", "\x01", "\xA4", "\xC2\xA4", "null", "1e1"};
-    int taken = 0;
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray json = TestToJson(randomTest(random));
-        for (int edits = 1 + random.bounded(3); edits > 0; --edits) {
-            const qsizetype at = random.bounded(json.size());
-            const QByteArray& piece = pieces[random.bounded(int(std::size(pieces)))];
-            switch (random.bounded(3)) {
-            case 0:
-                json.insert(at, piece);
-                break;
-            case 1:
-                json.remove(at, 1 + random.bounded(3));
-                break;
-            default:
-                json.replace(at, 1, piece);
-                break;
-            }
-        }
-        TTest quick;
-        if (!QuickTestFromJson(json, quick))
-            continue;
-        TTest slow;
-        QStringList problems;
-        if (!json.contains("\"caption\""))
-            continue;
-        ++taken;
-        ASSERT_TRUE(longWay(json, slow, problems)) << json.constData() << '\n' << joined(problems).toStdString();
-        ASSERT_EQ(quick, slow) << json.constData();
-    }
-    EXPECT_GT(taken, 100); // damage that leaves a valid document (inside a text, a digit for a digit) is common
 }

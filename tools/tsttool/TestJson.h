@@ -19,11 +19,6 @@ QByteArray TestToJson(const TTest& test);
 // only when the result is true.
 bool TestFromJson(const QByteArray& json, TTest& test, QStringList& problems);
 
-// TestFromJson's common case in one pass: true with the test when the text is well formed and TestFromJson
-// would find no problem in it; false, with the test unspecified, whenever it meets anything it does not
-// expect (TestFromJson then takes the long way that names every problem).
-bool QuickTestFromJson(const QByteArray& json, TTest& test);
-
 // What the editor's question checks would complain about in a stored test: empty texts, a question without
 // answers, a single-choice question with one variant, no positive value, all values equal. Such a test can
 // be packed; the lines tell the author what an examinee would meet.

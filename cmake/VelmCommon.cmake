@@ -64,3 +64,18 @@ if(VELM_FUZZ)
         message(WARNING "VELM_FUZZ: this compiler has no libFuzzer (use clang, e.g. -DCMAKE_CXX_COMPILER=clang++-14); the harnesses are not built")
     endif()
 endif()
+
+# Copies a program's help pages (help/*.html beside its CMakeLists.txt) into help/ of the installation folder,
+# through a target of the given name that every build makes.
+function(velm_copy_help_pages target)
+    file(GLOB pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/help/*.html")
+    set(copies)
+    foreach(page IN LISTS pages)
+        get_filename_component(name "${page}" NAME)
+        add_custom_command(OUTPUT "${VELM_INSTALL_DIR}/help/${name}"
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different "${page}" "${VELM_INSTALL_DIR}/help/${name}"
+            DEPENDS "${page}")
+        list(APPEND copies "${VELM_INSTALL_DIR}/help/${name}")
+    endforeach()
+    add_custom_target(${target} ALL DEPENDS ${copies})
+endfunction()

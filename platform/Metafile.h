@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MetafileSvg.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -15,18 +17,8 @@ enum class MetafileKind
     Windows,
 };
 
-// A crafted header must not make a huge image: a longer side is scaled down to this, proportions kept.
-inline constexpr int MaxMetafileSide = 2048;
-
 // Which metafile the bytes begin with, judged by the header alone.
 MetafileKind DetectMetafile(const QByteArray& bytes);
-
-// A metafile as an SVG document (UTF-8, texts decoded) and the pixel size to draw it at.
-struct MetafileSvg
-{
-    QByteArray svg;
-    QSize size;
-};
 
 // False, with a reason, when the bytes are not a sound metafile or the library cannot convert them.
 bool ConvertMetafileToSvg(const QByteArray& bytes, MetafileSvg& result, QString* error = nullptr);

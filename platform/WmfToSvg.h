@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Metafile.h"
+#include "MetafileSvg.h"
+
+#include <QString>
 
 // A placeable Windows metafile (its key already recognised) through libwmf's SVG device. False, with
 // the reason, when its headers or records are broken or the library cannot play them.

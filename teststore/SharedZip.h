@@ -1,20 +1,13 @@
 #pragma once
 
 #include "Cp1251.h"
+#include "ZipInput.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class TSaveLock;
-
-// One file of a new archive: the bytes of FilePath, or Data when FilePath is empty.
-struct TZipInput
-{
-    AnsiString EntryName; // 1251 bytes, a bare name
-    QString FilePath;
-    QByteArray Data;
-};
 
 // What an extraction did.
 struct TZipExtraction

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SharedZip.h"
+#include "ZipInput.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "TestFolder.h"
 #include "TestJson.h"
 #include "TextUtils.h"
-#include "ToolCommands.h"
+#include "ToolStore.h"
 
 #include <QFileInfo>
 

@@ -244,6 +244,29 @@ TEST_F(TestFolderTest, InfoTellsCaptionQuestionsAndEntries)
     EXPECT_EQ(QString::fromUtf8(r.out), expected);
 }
 
+// A whole catalogue in one call: each container under a line naming it; one that is refused is told, the rest
+// are still listed, and the exit code tells of the refusal.
+TEST_F(TestFolderTest, InfoListsSeveralContainersInOneCall)
+{
+    const QString a = pathInProgramFolder(QStringLiteral("a.tst"));
+    const QString b = pathInProgramFolder(QStringLiteral("b.tst"));
+    ASSERT_EQ(run({QStringLiteral("pack"), makeKindsFolder(), a}).code, ToolOk);
+    ASSERT_TRUE(QFile::copy(a, b));
+    const QString missing = pathInProgramFolder(QStringLiteral("none.tst"));
+    const QString one = QString::fromUtf8(run({QStringLiteral("info"), a}).out);
+
+    const ToolRun r = run({QStringLiteral("info"), a, missing, b});
+    EXPECT_EQ(r.code, ToolRefused);
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("==> %1 <==\n").arg(a) + one +
+                                            QStringLiteral("\n==> %1 <==\n").arg(missing) +
+                                            QStringLiteral("\n==> %1 <==\n").arg(b) + one);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("none.tst не найден"))) << r.err.constData();
+
+    const ToolRun both = run({QStringLiteral("info"), a, b});
+    EXPECT_EQ(both.code, ToolOk) << both.err.constData();
+    EXPECT_TRUE(both.err.isEmpty());
+}
+
 TEST_F(TestFolderTest, PackWarnsOfQuestionsTheEditorWouldRefuse)
 {
     const QString src = makeTestFolder(QStringLiteral("src"), R"({"caption": "Т", "description": "", "questions": [

@@ -86,12 +86,11 @@ QString printable(const QString& text)
     return out;
 }
 
-int info(const QStringList& args, Streams& io)
+void infoOf(const QString& path, Streams& io)
 {
-    const TToolStore store(TToolStore::WithoutWorkingFolder);
     QString file;
     QList<TZipEntryInfo> listed;
-    const TTest test = readContainer(args.at(0), file, listed);
+    const TTest test = readContainer(path, file, listed);
     io.print(QStringLiteral("Заголовок: %1\n").arg(printable(FromCp1251(test.Caption))));
     io.print(QStringLiteral("Описание: %1\n").arg(printable(FromCp1251(test.Description))));
     io.print(QStringLiteral("Вопросов: %1\n").arg(test.Questions.size()));
@@ -115,7 +114,29 @@ int info(const QStringList& args, Streams& io)
         width = std::max(width, e.shown.size());
     for (const Entry& e : entries)
         io.print(QStringLiteral("  %1  %2\n").arg(e.shown.leftJustified(width)).arg(e.size, 10));
-    return ToolOk;
+}
+
+// Several containers in one call (a whole catalogue folder): each under a line naming it, as head(1) does; a
+// refused one is told and the others are still listed.
+int info(const QStringList& args, Streams& io)
+{
+    const TToolStore store(TToolStore::WithoutWorkingFolder);
+    if (args.size() == 1) {
+        infoOf(args.at(0), io);
+        return ToolOk;
+    }
+    bool refused = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        io.print(QStringLiteral("%1==> %2 <==\n").arg(i > 0 ? QStringLiteral("\n") : QString(), printable(args.at(i))));
+        try {
+            infoOf(args.at(i), io);
+        } catch (const TRefusedInput& e) {
+            for (const QString& problem : e.problems())
+                io.error(problem);
+            refused = true;
+        }
+    }
+    return refused ? ToolRefused : ToolOk;
 }
 
 int pack(const QStringList& args, Streams& io)
@@ -212,12 +233,9 @@ struct Command
 };
 
 constexpr Command kCommands[] = {
-    {"info", 1, 1, info},
-    {"pack", 2, 2, pack},
-    {"unpack", 2, 2, unpack},
-    {"stats", 0, 3, stats},
-    {"import", 2, 6, importQuestions},
-    {"export", 2, 2, exportQuestions},
+    {"info", 1, 1 << 20, info},        {"pack", 2, 2, pack},
+    {"unpack", 2, 2, unpack},          {"stats", 0, 3, stats},
+    {"import", 2, 6, importQuestions}, {"export", 2, 2, exportQuestions},
 };
 
 } // namespace
@@ -229,7 +247,8 @@ QString TsttoolHelp()
                           "Контейнеры тестов ВЕЛМ (.tst) и файл статистики из командной строки.\n"
                           "\n"
                           "Команды:\n"
-                          "  info ФАЙЛ.tst          заголовок, описание, число вопросов и записи контейнера\n"
+                          "  info ФАЙЛ.tst...       заголовок, описание, число вопросов и записи контейнера;\n"
+                          "                         нескольких - каждого под строкой \"==> ФАЙЛ <==\"\n"
                           "  pack ПАПКА ФАЙЛ.tst    упаковать тест из ПАПКА/test.json и рисунков рядом с ним\n"
                           "  unpack ФАЙЛ.tst ПАПКА  распаковать тест в ПАПКА/test.json и файлы рисунков\n"
                           "  stats [ФАЙЛ]           записи статистики в CSV (UTF-8); без аргумента -\n"

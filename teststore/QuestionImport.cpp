@@ -331,6 +331,12 @@ bool damagedUtf8(QByteArrayView bytes)
 QString decodeTextBank(const QByteArray& bytes)
 {
     QByteArrayView view(bytes);
+    // Notepad's "Unicode" is UTF-16 with a byte-order mark; the mark alone tells it.
+    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(view);
+        marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder decoder(*marked);
+        return decoder.decode(view);
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -340,10 +346,34 @@ QString decodeTextBank(const QByteArray& bytes)
     return FromCp1251(view.toByteArray());
 }
 
+// Whether the text opens as an XML document: a declaration, a document type or a <quiz> root, after blanks and
+// comments. A GIFT question may well open with an HTML tag such as <b>, which says nothing.
+bool opensAsXml(QStringView text)
+{
+    for (;;) {
+        text = text.trimmed();
+        if (text.startsWith(u'\uFEFF')) {
+            text = text.sliced(1);
+            continue;
+        }
+        if (!text.startsWith(u"<!--"))
+            break;
+        const qsizetype end = text.indexOf(u"-->", 4);
+        if (end < 0)
+            return false;
+        text = text.sliced(end + 3);
+    }
+    if (text.startsWith(u"<?xml") || text.startsWith(u"<!DOCTYPE", Qt::CaseInsensitive))
+        return true;
+    if (!text.startsWith(u"<quiz"))
+        return false;
+    const QChar after = text.size() > 5 ? text.at(5) : QChar(u'>');
+    return after == u'>' || after == u'/' || after.isSpace();
+}
+
 TQuestionFormat detect(QStringView text)
 {
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.startsWith(u'<'))
+    if (opensAsXml(text))
         return TQuestionFormat::MoodleXml;
     if (LooksLikeAiken(text))
         return TQuestionFormat::Aiken;

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cstring>
 #include <ostream>
@@ -274,6 +275,14 @@ TEST_F(QuestionFormatsTest, FormatIsToldFromTheContentOrForced)
         {"\xEF\xBB\xBF  \n<quiz>", TQuestionFormat::MoodleXml},
         {"Q?\nA. one\nB) two\nANSWER: A\n", TQuestionFormat::Aiken},
         {"// c\n::t:: q {=a ~b}\n", TQuestionFormat::Gift},
+        {"<b>Жирный</b> вопрос {=a ~b}\n", TQuestionFormat::Gift},
+        {"<p>Абзац</p>\nA. one\nB. two\nANSWER: B\n", TQuestionFormat::Aiken},
+        {"<quizzical> {=a ~b}\n", TQuestionFormat::Gift},
+        {"<!-- выгрузка -->\n<quiz>\n", TQuestionFormat::MoodleXml},
+        {"<quiz/>", TQuestionFormat::MoodleXml},
+        {"<!DOCTYPE quiz>", TQuestionFormat::MoodleXml},
+        {QByteArray("\xFF\xFE<\0?\0x\0m\0l\0", 12), TQuestionFormat::MoodleXml},
+        {QByteArray("\xFE\xFF\0<\0q\0u\0i\0z\0>", 14), TQuestionFormat::MoodleXml},
         {"just some words\n", TQuestionFormat::Auto},
         {"", TQuestionFormat::Auto},
     };
@@ -291,6 +300,36 @@ TEST_F(QuestionFormatsTest, FormatIsToldFromTheContentOrForced)
     import(write(QStringLiteral("words.txt"), "just some words\n"));
     EXPECT_FALSE(m_ok);
     EXPECT_TRUE(m_report.Error.contains(QStringLiteral("формат не распознан"))) << m_report.Error.toStdString();
+}
+
+TEST_F(QuestionFormatsTest, GiftThatOpensWithATagIsReadAsGift)
+{
+    const TTest test = import(write(QStringLiteral("bold.gift"), "<b>Жирный</b> вопрос {=a ~b}\n"));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(test, {Q(qkSingleChoice, "<b>Жирный</b> вопрос", {{"a", 10}, {"b", 0}})});
+}
+
+TEST_F(QuestionFormatsTest, Utf16MoodleXmlIsReadWhateverItsDeclarationSays)
+{
+    // kinds.xml declares UTF-8, as a file saved again by Notepad as "Unicode" still does.
+    const QString utf8 = QString::fromUtf8(ReadFileBytes(TestDataPath(QStringLiteral("formats/kinds.xml"))));
+    ASSERT_TRUE(utf8.contains(QStringLiteral("encoding=\"UTF-8\"")));
+    QList<TTestQuestion> expected;
+    for (const TTestQuestion& q : importData("kinds.xml").Questions)
+        expected.append(Bare(q));
+    const QString expectedLines = lines();
+    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QString path = write(QStringLiteral("utf16.xml"), encoder.encode(utf8));
+        for (const TQuestionFormat format : {TQuestionFormat::Auto, TQuestionFormat::MoodleXml}) {
+            SCOPED_TRACE(int(encoding) * 10 + int(format));
+            ASSERT_TRUE(QDir(m_pictures).removeRecursively() && QDir().mkpath(m_pictures));
+            const TTest test = import(path, format);
+            ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+            ExpectQuestions(test, expected);
+            EXPECT_EQ(lines(), expectedLines);
+        }
+    }
 }
 
 namespace {
@@ -451,6 +490,51 @@ TEST_F(QuestionFormatsTest, TheFirstEmbeddedPictureOfAShownKindBecomesThePicture
     EXPECT_EQ(ReadFileBytes(m_pictures + QStringLiteral("/dot.PNG")), kRedPng);
     EXPECT_EQ(lines(), QStringLiteral("вопрос 1 «q»: файл notes.pdf не перенесён: программа тестирования показывает "
                                       "только рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF"));
+}
+
+TEST_F(QuestionFormatsTest, PicturesOfMoodleOneTagsAreTakenAsTheTextsFiles)
+{
+    const QByteArray answers = "<single>true</single><answer fraction=\"100\"><text>a</text></answer>"
+                               "<answer fraction=\"0\"><text>b</text></answer></question>\n";
+    const QByteArray png = kRedPng.toBase64();
+    const QByteArray xml =
+        "<?xml version=\"1.0\"?><quiz>\n"
+        // Moodle 1.9 wrote the name first, the bytes after it, both beside the question text.
+        "<question type=\"multichoice\"><name><text>old</text></name><questiontext format=\"html\"><text>t</text>"
+        "</questiontext><image>course/red.png</image><image_base64>\n" +
+        png.left(20) + "\n" + png.mid(20) + "\n</image_base64>" + answers +
+        // The text's own file comes first, as in Moodle.
+        "<question type=\"multichoice\"><name><text>both</text></name><image_base64>" + png +
+        "</image_base64><image>second.png</image><questiontext format=\"html\"><text>t</text>"
+        "<file name=\"first.png\" encoding=\"base64\">" +
+        png + "</file></questiontext>" + answers +
+        "<question type=\"multichoice\"><name><text>link</text></name><questiontext><text>t</text></questiontext>"
+        "<image>http://example.org/away.png</image><image_base64></image_base64>" +
+        answers +
+        "<question type=\"multichoice\"><name><text>unnamed</text></name><questiontext><text>t</text>"
+        "</questiontext><image></image><image_base64>" +
+        png + "</image_base64>" + answers +
+        "<question type=\"multichoice\"><name><text>broken</text></name><questiontext><text>t</text>"
+        "</questiontext><image>bad.gif</image><image_base64>!!</image_base64>" +
+        answers +
+        "<question type=\"multichoice\"><name><text>none</text></name><questiontext><text>t</text>"
+        "</questiontext><image></image><image_base64></image_base64>" +
+        answers + "</quiz>";
+    const TTest test = import(write(QStringLiteral("old.xml"), xml));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ASSERT_EQ(test.Questions.size(), 6);
+    QStringList pictures;
+    for (const TTestQuestion& q : test.Questions)
+        pictures.append(FromCp1251(BareFileName(q.Picture)));
+    EXPECT_EQ(pictures, (QStringList{QStringLiteral("course_red.png"), QStringLiteral("first.png"), {}, {}, {}, {}}));
+    EXPECT_EQ(ReadFileBytes(m_pictures + QStringLiteral("/course_red.png")), kRedPng);
+    EXPECT_EQ(lines(),
+              QStringLiteral("вопрос 2 «both»: второй рисунок second.png не перенесён: у вопроса один рисунок\n"
+                             "вопрос 3 «link»: рисунок http:__example.org_away.png не перенесён: файл "
+                             "содержит только его имя, без данных <image_base64>\n"
+                             "вопрос 4 «unnamed»: рисунок из <image_base64> не перенесён: в <image> нет "
+                             "имени его файла\n"
+                             "вопрос 5 «broken»: рисунок bad.gif повреждён (не base64) и не перенесён"));
 }
 
 TEST_F(QuestionFormatsTest, KeysThatCannotBeTypedSkipTheQuestion)

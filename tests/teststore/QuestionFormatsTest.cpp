@@ -1,5 +1,7 @@
 #include "Cp1251.h"
 #include "GiftFormat.h"
+#include "HtmlEntities.h"
+#include "HtmlText.h"
 #include "Judging.h"
 #include "MoodleXmlFormat.h"
 #include "QuestionImport.h"
@@ -535,6 +537,52 @@ TEST_F(QuestionFormatsTest, PicturesOfMoodleOneTagsAreTakenAsTheTextsFiles)
                              "вопрос 4 «unnamed»: рисунок из <image_base64> не перенесён: в <image> нет "
                              "имени его файла\n"
                              "вопрос 5 «broken»: рисунок bad.gif повреждён (не base64) и не перенесён"));
+}
+
+TEST(HtmlText, ReferencesAreDecodedAsHtml5ReadsThem)
+{
+    const struct
+    {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"&reg; &trade; &permil; &dagger; &para; &lsaquo;&rsaquo;", "® ™ ‰ † ¶ ‹›"},
+        {"&alpha;&Omega; &NotEqualTilde; &CounterClockwiseContourIntegral;", "αΩ ≂̸ ∳"},
+        {"&Afr; &#x1D504; &#128512;", "𝔄 𝔄 😀"},
+        // Old references also go without the ';', the longest that fits; others stay as they are.
+        {"&copy 2024, &copyright, AT&T, &ampx, &notit;", "© 2024, ©right, AT&T, &x, ¬it;"},
+        {"&nosuchname; &reg", "&nosuchname; ®"},
+        {"&#169 &#xA9; &#150; &#x80; &#0; &#xD800; &#99999999;", "© © – € \uFFFD \uFFFD \uFFFD"},
+        {"&# &#x; &", "&# &#x; &"},
+        {"<p>a&nbsp;b</p><script>x &amp; y</script>&lt;c&gt;", "a b <c>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlToPlainText(QString::fromUtf8(c.html)), QString::fromUtf8(c.text)) << c.html;
+
+    // Every name of the table is found, which also shows the table sorted for the search.
+    qsizetype names = 0;
+    for (const THtmlEntity& e : HtmlEntities()) {
+        ++names;
+        const QString html = QLatin1Char('&') + QLatin1String(e.Name) + QLatin1Char(';');
+        EXPECT_EQ(HtmlToPlainText(html), QString::fromUtf16(e.Text).simplified()) << e.Name;
+    }
+    EXPECT_GT(names, 2000);
+}
+
+TEST_F(QuestionFormatsTest, NamedReferencesKeepWhat1251HoldsAndReportTheRest)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Знаки</text>"
+                           "</name><questiontext format=\"html\"><text>Марка&amp;reg; и &lt;b&gt;&amp;alpha;"
+                           "&lt;/b&gt;</text></questiontext><single>true</single><answer fraction=\"100\">"
+                           "<text>5&amp;permil; &amp;dagger;</text></answer><answer fraction=\"0\">"
+                           "<text>&amp;rarr;</text></answer></question></quiz>";
+    const TTest test = import(write(QStringLiteral("refs.xml"), xml));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(test, {Q(qkSingleChoice, "Марка® и ?", {{"5‰ †", 10}, {"?", 0}})});
+    EXPECT_EQ(lines(), QStringLiteral("вопрос 1 «Знаки»: текст вопроса: символ U+03B1 «α» не записывается в "
+                                      "кодировке 1251 и заменён на «?»\n"
+                                      "вопрос 1 «Знаки»: вариант 2: символ U+2192 «→» не записывается в кодировке "
+                                      "1251 и заменён на «?»"));
 }
 
 TEST_F(QuestionFormatsTest, KeysThatCannotBeTypedSkipTheQuestion)

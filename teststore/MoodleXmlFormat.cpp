@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -164,6 +166,7 @@ public:
         bool textTooLong = false;
         using File = EmbeddedFile;
         QList<File> files;
+        QStringList comments; // the element's own, not those inside its children
     };
     Rich rich(bool withFiles)
     {
@@ -172,6 +175,8 @@ public:
             const QXmlStreamReader::TokenType t = next();
             if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndElement)
                 break;
+            if (t == QXmlStreamReader::Comment)
+                r.comments.append(m_xml.text().toString());
             if (t != QXmlStreamReader::StartElement)
                 continue;
             if (m_xml.name() == u"text") {
@@ -240,6 +245,13 @@ QString plainOf(const QString& text, QStringView format)
     return HtmlToPlainText(text);
 }
 
+// The comment an answer of this suite's export carries with the answer's value in the test.
+const QRegularExpression& valueComment()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*value in the test: (-?\\d{1,6})\\s*$"));
+    return re;
+}
+
 void readQuestion(Reader& r, const QString& type, int number, const TForeignSink& sink)
 {
     TForeignQuestion q;
@@ -254,6 +266,8 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
 
     Reader::Rich::File oldImage;
     QString oldImageBase64;
+    QList<int> values;
+    bool everyValue = true;
     QXmlStreamReader& xml = r.xml();
     for (;;) {
         const QXmlStreamReader::TokenType t = r.next();
@@ -298,6 +312,14 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
                 q.Unsupported = QStringLiteral("вариант ответа длиннее %1 символов").arg(kMaxText);
             if (!rich.files.isEmpty())
                 q.Notes.append(QStringLiteral("рисунок в варианте ответа не перенесён"));
+            bool valued = false;
+            for (const QString& comment : rich.comments)
+                if (const QRegularExpressionMatch m = valueComment().match(comment); m.hasMatch()) {
+                    values.append(m.captured(1).toInt());
+                    valued = true;
+                    break;
+                }
+            everyValue = everyValue && valued;
             QString text = q.Kind == TForeignKind::ShortAnswer && format != u"html" ? rich.text.simplified()
                                                                                     : plainOf(rich.text, format);
             if (type == QLatin1String("truefalse"))
@@ -326,14 +348,17 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
     }
     if (type == QLatin1String("multichoice") && !single)
         q.Kind = TForeignKind::MultipleChoice;
+    if (type == QLatin1String("multichoice") && everyValue && !q.Answers.isEmpty())
+        q.Values = values;
     if (!q.Unsupported.isEmpty())
         q.Kind = TForeignKind::Unsupported;
     sink(std::move(q));
 }
 
+// Five decimals, as Moodle writes its grades (its fractions are kept to seven decimals of 1).
 QString gradeText(double value)
 {
-    return ForeignNumberText(value, 7);
+    return ForeignNumberText(value, 5);
 }
 
 void writeText(QXmlStreamWriter& w, const QString& element, const QString& format, const QString& text, bool cdata)
@@ -360,7 +385,9 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
 
     QString html = QStringLiteral("<p>") + EscapeHtml(q.Text) + QStringLiteral("</p>");
     if (!q.PicturePath.isEmpty())
-        html += QStringLiteral("<p><img src=\"@@PLUGINFILE@@/") + EscapeHtml(q.PictureName) +
+        // Moodle's file links name the file percent-encoded, as PHP's rawurlencode does; <file> names it as is.
+        html += QStringLiteral("<p><img src=\"@@PLUGINFILE@@/") +
+                EscapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(q.PictureName))) +
                 QStringLiteral("\" alt=\"\"></p>");
     writeText(w, QStringLiteral("questiontext"), QStringLiteral("html"), html, true);
     if (!q.PicturePath.isEmpty()) {
@@ -386,11 +413,15 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
         w.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("true"));
         w.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("abc"));
     }
-    for (const TForeignAnswer& a : q.Answers) {
+    const bool valued = !shortAnswer && q.Values.size() == q.Answers.size();
+    for (qsizetype i = 0; i < q.Answers.size(); ++i) {
+        const TForeignAnswer& a = q.Answers.at(i);
         w.writeStartElement(QStringLiteral("answer"));
         w.writeAttribute(QStringLiteral("fraction"), gradeText(a.Percent));
         w.writeAttribute(QStringLiteral("format"),
                          shortAnswer ? QStringLiteral("moodle_auto_format") : QStringLiteral("html"));
+        if (valued)
+            w.writeComment(QStringLiteral(" value in the test: %1 ").arg(q.Values.at(i)));
         w.writeStartElement(QStringLiteral("text"));
         w.writeCharacters(shortAnswer ? a.Text : EscapeHtml(a.Text));
         w.writeEndElement();

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -434,6 +435,130 @@ TEST_F(QuestionFormatsTest, ExportWritesFractionsFromTheValues)
     const QString none = pathInProgramFolder(QStringLiteral("none.xml"));
     EXPECT_EQ(ExportQuestions(nothing, none, TQuestionFormat::MoodleXml, out), 0);
     EXPECT_FALSE(QFile::exists(none));
+}
+
+TEST_F(QuestionFormatsTest, ExportWritesOnlyMoodlesGradesAndReportsEachChange)
+{
+    const struct
+    {
+        quint8 kind;
+        QList<QPair<const char*, qint16>> answers;
+        QList<const char*> fractions; // as written, in the answers' order
+        QStringList notes;
+    } cases[] = {
+        {qkSingleChoice,
+         {{"a", 3}, {"b", 7}},
+         {"40", "100"},
+         {QStringLiteral("вариант 1: доля 42.85714% записана как 40%, ближайшей оценкой из списка Moodle")}},
+        {qkSingleChoice, {{"a", 1}, {"b", 3}, {"c", -2}}, {"33.33333", "100", "-66.66667"}, {}},
+        {qkSingleChoice, {{"a", 10}, {"b", 9}, {"c", 1}}, {"100", "90", "10"}, {}},
+        // A tie goes to the grade Moodle's list names first: 95 % to 100 %.
+        {qkSingleChoice,
+         {{"a", 19}, {"b", 20}},
+         {"100", "100"},
+         {QStringLiteral("вариант 1: доля 95% записана как 100%, ближайшей оценкой из списка Moodle")}},
+        {qkMultipleChoice,
+         {{"a", 2}, {"b", 5}, {"c", -1}},
+         {"30", "70", "-14.28571"},
+         {QStringLiteral("вариант 1: доля 28.57143% записана как 30%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("вариант 2: доля 71.42857% записана как 70%, ближайшей оценкой из списка Moodle")}},
+        {qkMultipleChoice,
+         {{"a", 1}, {"b", 2}, {"c", 4}},
+         {"14.28571", "30", "60"},
+         {QStringLiteral("вариант 2: доля 28.57143% записана как 30%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("вариант 3: доля 57.14286% записана как 60%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("доли верных вариантов после замены дают вместе 104.28571%, а не 100%")}},
+    };
+    for (const auto& c : cases) {
+        TTest test;
+        test.Questions.append(Q(c.kind, "q", c.answers));
+        SCOPED_TRACE(Show(test.Questions.first()));
+        const QString xml = pathInProgramFolder(QStringLiteral("grades.xml"));
+        TImportReport out;
+        ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 1);
+        const QString written = QString::fromUtf8(ReadFileBytes(xml));
+        QStringList fractions;
+        static const QRegularExpression fraction(QStringLiteral("fraction=\"([^\"]*)\""));
+        for (const QRegularExpressionMatch& m : fraction.globalMatch(written))
+            fractions.append(m.captured(1));
+        QStringList expected;
+        for (const char* f : c.fractions)
+            expected.append(QLatin1String(f));
+        EXPECT_EQ(fractions, expected);
+        QStringList notes;
+        for (const TImportNote& n : out.Changed)
+            notes.append(n.Text);
+        EXPECT_EQ(notes, c.notes);
+
+        // GIFT goes through the same list: Moodle's import checks every format's fractions.
+        const QString gift = pathInProgramFolder(QStringLiteral("grades.gift"));
+        TImportReport giftOut;
+        ASSERT_EQ(ExportQuestions(test, gift, TQuestionFormat::Gift, giftOut), 1);
+        const QString giftText = QString::fromUtf8(ReadFileBytes(gift));
+        for (const char* f : c.fractions) {
+            if (QByteArray(f) != "100") {
+                EXPECT_TRUE(giftText.contains(QStringLiteral("%") + QLatin1String(f) + u'%'))
+                    << f << giftText.toStdString();
+            }
+        }
+        EXPECT_EQ(giftOut.Changed.size(), c.notes.size());
+    }
+}
+
+TEST_F(QuestionFormatsTest, ValuesComeBackWithTheirRatios)
+{
+    TTest test;
+    test.Questions.append(Q(qkSingleChoice, "Три и семь", {{"a", 3}, {"b", 7}, {"c", 0}}));
+    test.Questions.append(Q(qkSingleChoice, "Треть", {{"a", 1}, {"b", 3}}));
+    test.Questions.append(Q(qkMultipleChoice, "Семь частей", {{"a", 1}, {"b", 2}, {"c", 4}, {"d", -3}}));
+    const QString xml = pathInProgramFolder(QStringLiteral("ratios.xml"));
+    TImportReport out;
+    ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 3);
+
+    // The values written beside Moodle's grades come back as they were.
+    const TTest back = import(xml);
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(back, test.Questions);
+
+    // Without them (Moodle's own export), the grades' ratios still hold where whole values give them, and are
+    // rounded on a scale of 10 where none do; a fraction changed by hand makes the values beside it void.
+    QByteArray bare = ReadFileBytes(xml);
+    static const QRegularExpression comment(QStringLiteral("<!--[^>]*-->"));
+    bare = QString::fromUtf8(bare).remove(comment).toUtf8();
+    ASSERT_FALSE(bare.contains("value in the test"));
+    ExpectQuestions(import(write(QStringLiteral("bare.xml"), bare)),
+                    {Q(qkSingleChoice, "Три и семь", {{"a", 4}, {"b", 10}, {"c", 0}}),
+                     Q(qkSingleChoice, "Треть", {{"a", 3}, {"b", 9}}),
+                     Q(qkMultipleChoice, "Семь частей", {{"a", 2}, {"b", 5}, {"c", 10}, {"d", -7}})});
+    QByteArray edited = ReadFileBytes(xml);
+    edited.replace("fraction=\"40\"", "fraction=\"50\"");
+    ExpectQuestions(import(write(QStringLiteral("edited.xml"), edited)),
+                    {Q(qkSingleChoice, "Три и семь", {{"a", 5}, {"b", 10}, {"c", 0}}),
+                     Q(qkSingleChoice, "Треть", {{"a", 1}, {"b", 3}}),
+                     Q(qkMultipleChoice, "Семь частей", {{"a", 1}, {"b", 2}, {"c", 4}, {"d", -3}})});
+}
+
+TEST_F(QuestionFormatsTest, PictureLinksArePercentEncodedAsMoodleWritesThem)
+{
+    const QString picture = pathInProgramFolder(QStringLiteral("мой рисунок №1 (a+b).png"));
+    WriteFileBytes(picture, kRedPng);
+    TTest test;
+    TTestQuestion q = Q(qkSingleChoice, "С рисунком", {{"a", 10}, {"b", 0}});
+    q.Picture = ToCp1251(picture);
+    test.Questions.append(q);
+    const QString xml = pathInProgramFolder(QStringLiteral("link.xml"));
+    TImportReport out;
+    ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 1);
+    const QString written = QString::fromUtf8(ReadFileBytes(xml));
+    EXPECT_TRUE(written.contains(QStringLiteral("<img src=\"@@PLUGINFILE@@/"
+                                                "%D0%BC%D0%BE%D0%B9%20%D1%80%D0%B8%D1%81%D1%83%D0%BD%D0%BE%D0%BA%20"
+                                                "%E2%84%961%20%28a%2Bb%29.png\"")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("<file name=\"мой рисунок №1 (a+b).png\""))) << written.toStdString();
+    const TTest back = import(xml);
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ASSERT_EQ(back.Questions.size(), 1);
+    EXPECT_EQ(FromCp1251(BareFileName(back.Questions.at(0).Picture)), QStringLiteral("мой рисунок №1 (a+b).png"));
 }
 
 TEST_F(QuestionFormatsTest, GiftEscapesSurviveTheRoundTrip)

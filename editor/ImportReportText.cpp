@@ -15,7 +15,37 @@ QString notes(const TImportReport& report, int maxLines)
     return shown.join(QStringLiteral("\r\n"));
 }
 
+struct FormatFilter
+{
+    const char16_t* filter;
+    TQuestionFormat format;
+};
+
+constexpr FormatFilter kFilters[] = {
+    {u"Формат по содержимому: GIFT, Aiken, Moodle XML (*.gift *.txt *.xml)", TQuestionFormat::Auto},
+    {u"GIFT (*.gift *.txt)", TQuestionFormat::Gift},
+    {u"Aiken (*.txt)", TQuestionFormat::Aiken},
+    {u"Moodle XML (*.xml)", TQuestionFormat::MoodleXml},
+    {u"Все файлы, формат по содержимому (*)", TQuestionFormat::Auto},
+};
+
 } // namespace
+
+QString ImportFileFilters()
+{
+    QStringList filters;
+    for (const FormatFilter& f : kFilters)
+        filters.append(QString::fromUtf16(f.filter));
+    return filters.join(QStringLiteral(";;"));
+}
+
+TQuestionFormat ImportFormatOfFilter(const QString& filter)
+{
+    for (const FormatFilter& f : kFilters)
+        if (filter == QString::fromUtf16(f.filter))
+            return f.format;
+    return TQuestionFormat::Auto;
+}
 
 QString ImportReportText(const TImportReport& report, int maxLines)
 {

@@ -664,11 +664,13 @@ void TfMain::actImportQuestionsExecute()
 {
     if (SharedZip()->IsBusy())
         return;
-    const QString chosen = AskOpenFileName(
-        this, QStringLiteral("Укажите файл с вопросами..."),
-        QStringLiteral("Вопросы GIFT, Aiken, Moodle XML (*.gift *.txt *.xml);;Все файлы (*)"), QStringLiteral("C:\\"));
+    // The filter names the format; the first one, the default, leaves it to the content.
+    QString filter;
+    const QString chosen = AskOpenFileName(this, QStringLiteral("Укажите файл с вопросами..."), ImportFileFilters(),
+                                           QStringLiteral("C:\\"), &filter);
     if (chosen.isEmpty())
         return;
+    const TQuestionFormat format = ImportFormatOfFilter(filter);
     // The pictures of the file wait in the working folder, under their own names, until the test is packed.
     const QString pictures = WorkingFolderPath();
     ClearFolder(pictures);
@@ -680,7 +682,7 @@ void TfMain::actImportQuestionsExecute()
     TTest imported;
     TImportReport report;
     const QString fileName = QFileInfo(chosen).fileName();
-    if (!ImportQuestions(chosen, TQuestionFormat::Auto, pictures, imported, report) || imported.Questions.isEmpty()) {
+    if (!ImportQuestions(chosen, format, pictures, imported, report) || imported.Questions.isEmpty()) {
         ShowMessageBox(this, ImportRefusalText(fileName, report), QStringLiteral("Ошибка импорта"), MsgIcon::Error,
                        MsgOk);
         return;

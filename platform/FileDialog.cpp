@@ -100,16 +100,22 @@ QString DialogStartFolder(const QString& folder)
     return folder;
 }
 
-QString AskOpenFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder)
+QString AskOpenFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
+                        QString* selectedFilter)
 {
     const QString start = DialogStartFolder(startFolder);
     if (script().active)
-        return scripted(FileDialogScript::Kind::Open, owner, title, filter, start, nullptr);
+        return scripted(FileDialogScript::Kind::Open, owner, title, filter, start, selectedFilter);
     QFileDialog dialog(owner, title, start);
     prepare(dialog, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return run(dialog);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    const QString path = run(dialog);
+    if (!path.isEmpty() && selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return path;
 }
 
 QString AskSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,

@@ -11,7 +11,9 @@ class QWidget;
 // Each returns the chosen path, or an empty string when the user cancelled.
 
 // A file to open. Filters are Qt name filters separated by ";;" ("Тесты (*.tst);;Все файлы (*.*)").
-QString AskOpenFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder);
+// selectedFilter, when given, presets the filter and receives the one the user left chosen.
+QString AskOpenFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
+                        QString* selectedFilter = nullptr);
 
 // A file to save; asks before overwriting an existing one. defaultSuffix is added to a name typed without
 // one; selectedFilter, when given, presets the filter and receives the one the user left chosen.
@@ -59,7 +61,7 @@ bool active();
 
 // Queues the path the next dialog returns.
 void answer(const QString& path);
-// Queues a path with the filter the user left chosen (save dialogs).
+// Queues a path with the filter the user left chosen (save and open dialogs that ask for it).
 void answer(const QString& path, const QString& selectedFilter);
 // Queues a cancelled dialog.
 void cancel();

@@ -34,6 +34,9 @@ struct TForeignQuestion
     QString Unsupported; // why the model cannot hold it (its foreign kind, a broken answer block)
     QString Text;        // plain text; line breaks are left for the model's fitting to join
     QList<TForeignAnswer> Answers;
+    // The test's own values of a choice question's answers, which Moodle's grades cannot always give back (3
+    // and 7 go out as 40 % and 100 %): written beside the answers and read back when the file still has them.
+    QList<int> Values;
     double DefaultGrade = 1;
     QString PictureName; // the picture's own file name in the foreign file
     QByteArray Picture;  // its bytes (reading)

@@ -1,6 +1,8 @@
 #include "HtmlText.h"
 
-#include <QHash>
+#include "HtmlEntities.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -19,40 +21,72 @@ bool breaksLine(QStringView name)
     return false;
 }
 
-const QHash<QString, char16_t>& namedReferences()
+// What HTML5 makes of the numbers 0x80 to 0x9F: the characters of Windows-1252 at those bytes.
+char32_t fromWindows1252Range(char32_t code)
 {
-    static const QHash<QString, char16_t> table = {
-        {QStringLiteral("amp"), u'&'},   {QStringLiteral("lt"), u'<'},     {QStringLiteral("gt"), u'>'},
-        {QStringLiteral("quot"), u'"'},  {QStringLiteral("apos"), u'\''},  {QStringLiteral("nbsp"), u' '},
-        {QStringLiteral("laquo"), u'«'}, {QStringLiteral("raquo"), u'»'},  {QStringLiteral("mdash"), u'—'},
-        {QStringLiteral("ndash"), u'–'}, {QStringLiteral("hellip"), u'…'}, {QStringLiteral("copy"), u'©'},
-        {QStringLiteral("deg"), u'°'},   {QStringLiteral("plusmn"), u'±'}, {QStringLiteral("times"), u'×'},
-        {QStringLiteral("bull"), u'•'},  {QStringLiteral("lsquo"), u'‘'},  {QStringLiteral("rsquo"), u'’'},
-        {QStringLiteral("ldquo"), u'“'}, {QStringLiteral("rdquo"), u'”'},  {QStringLiteral("bdquo"), u'„'},
-        {QStringLiteral("euro"), u'€'},  {QStringLiteral("sect"), u'§'},   {QStringLiteral("micro"), u'µ'},
-        {QStringLiteral("middot"), u'·'}};
-    return table;
+    static constexpr char16_t table[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return code >= 0x80 && code <= 0x9F ? table[code - 0x80] : code;
 }
 
-// The character of a reference "&...;" starting at i, or a null QChar; end is set past the ';'.
-QChar reference(QStringView html, qsizetype i, qsizetype& end)
+const THtmlEntity* findEntity(QLatin1StringView name)
 {
-    const qsizetype semicolon = html.indexOf(u';', i + 1);
-    if (semicolon < 0 || semicolon - i > 10)
-        return {};
-    const QStringView body = html.mid(i + 1, semicolon - i - 1);
-    end = semicolon + 1;
-    if (body.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = (body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X')) ? body.mid(2).toUInt(&ok, 16)
-                                                                                          : body.mid(1).toUInt(&ok, 10);
-        // Beyond the 16-bit plane no 1251 byte exists anyway; the replacement character makes that seen.
-        if (!ok || code == 0 || code > 0x10FFFF)
+    const std::span<const THtmlEntity> all = HtmlEntities();
+    const auto it = std::lower_bound(all.begin(), all.end(), name, [](const THtmlEntity& e, QLatin1StringView n) {
+        return QLatin1StringView(e.Name) < n;
+    });
+    return it != all.end() && name == QLatin1StringView(it->Name) ? &*it : nullptr;
+}
+
+// The text of a character reference starting with the '&' at i, as HTML5 reads it in text, or a null string
+// when there is none; end is set past it. Named references need their ';', except the old ones HTML5 still
+// takes without it ("&copy 2024", the longest that fits); numbers may go without the ';'.
+QString reference(QStringView html, qsizetype i, qsizetype& end)
+{
+    constexpr qsizetype kLongestName = 32; // "CounterClockwiseContourIntegral"
+    qsizetype k = i + 1;
+    if (k < html.size() && html.at(k) == u'#') {
+        const bool hex = k + 1 < html.size() && (html.at(k + 1) == u'x' || html.at(k + 1) == u'X');
+        qsizetype d = k + (hex ? 2 : 1);
+        const qsizetype first = d;
+        char32_t code = 0;
+        for (; d < html.size(); ++d) {
+            const int digit = QChar::isDigit(html.at(d).unicode()) ? html.at(d).unicode() - u'0'
+                              : hex && QStringLiteral("abcdefABCDEF").contains(html.at(d))
+                                  ? html.at(d).toLower().unicode() - u'a' + 10
+                                  : -1;
+            if (digit < 0)
+                break;
+            code = std::min<char32_t>(code * (hex ? 16 : 10) + char32_t(digit), 0x110000);
+        }
+        if (d == first)
             return {};
-        return code > 0xFFFF ? QChar(QChar::ReplacementCharacter) : QChar(char16_t(code));
+        end = d < html.size() && html.at(d) == u';' ? d + 1 : d;
+        if (code == 0 || code > 0x10FFFF || QChar::isSurrogate(code))
+            return QString(QChar(QChar::ReplacementCharacter));
+        code = fromWindows1252Range(code);
+        return QString::fromUcs4(&code, 1);
     }
-    const auto it = namedReferences().find(body.toString());
-    return it == namedReferences().end() ? QChar() : QChar(*it);
+    qsizetype n = k;
+    while (n < html.size() && n - k < kLongestName && html.at(n).unicode() < 0x80 && html.at(n).isLetterOrNumber())
+        ++n;
+    const QByteArray name = html.mid(k, n - k).toLatin1();
+    if (n < html.size() && html.at(n) == u';') {
+        if (const THtmlEntity* e = findEntity(QLatin1StringView(name))) {
+            end = n + 1;
+            return QString::fromUtf16(e->Text);
+        }
+    }
+    for (qsizetype length = name.size(); length > 0; --length) {
+        const THtmlEntity* e = findEntity(QLatin1StringView(name.constData(), length));
+        if (e && e->Legacy) {
+            end = k + length;
+            return QString::fromUtf16(e->Text);
+        }
+    }
+    return {};
 }
 
 // Skips past the closing tag of a raw-text element (script, style); the end of the text when there is none.
@@ -105,7 +139,7 @@ QString HtmlToPlainText(QStringView html)
         }
         if (c == u'&') {
             qsizetype end = i;
-            const QChar r = reference(html, i, end);
+            const QString r = reference(html, i, end);
             if (!r.isNull()) {
                 out += r;
                 i = end;

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -38,6 +41,22 @@ QString unsupportedType(const QString& type)
         if (t == type)
             return name;
     return QStringLiteral("вопрос вида %1").arg(type);
+}
+
+struct EmbeddedFile
+{
+    QString name;
+    QByteArray bytes;
+    bool tooLarge = false;
+    bool broken = false;
+};
+
+void decodeBase64(QString base64, EmbeddedFile& f)
+{
+    base64.remove(u'\n').remove(u'\r').remove(u' ').remove(u'\t');
+    auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    f.broken = !decoded;
+    f.bytes = std::move(*decoded);
 }
 
 // The stream reader fed in chunks, so that a token can grow no larger than the limit before it is refused.
@@ -82,7 +101,18 @@ public:
                 return fail(QStringLiteral("элемент около строки %1 длиннее %2 МБ")
                                 .arg(m_xml.lineNumber())
                                 .arg(MoodleXmlMaxElementBytes / (1024 * 1024)));
-            m_xml.addData(chunk);
+            if (m_first) {
+                m_first = false;
+                // The declaration of a UTF-16 file often still says UTF-8 (Notepad keeps it): the byte-order
+                // mark wins, and the reader gets text it no longer decodes itself.
+                const std::optional<QStringConverter::Encoding> e = QStringConverter::encodingForData(chunk, u'<');
+                if (e && *e != QStringConverter::Utf8 && *e != QStringConverter::Latin1)
+                    m_decoder = QStringDecoder(*e);
+            }
+            if (m_decoder.isValid())
+                m_xml.addData(m_decoder.decode(chunk));
+            else
+                m_xml.addData(chunk);
         }
     }
 
@@ -134,14 +164,9 @@ public:
     {
         QString text;
         bool textTooLong = false;
-        struct File
-        {
-            QString name;
-            QByteArray bytes;
-            bool tooLarge = false;
-            bool broken = false;
-        };
+        using File = EmbeddedFile;
         QList<File> files;
+        QStringList comments; // the element's own, not those inside its children
     };
     Rich rich(bool withFiles)
     {
@@ -150,6 +175,8 @@ public:
             const QXmlStreamReader::TokenType t = next();
             if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndElement)
                 break;
+            if (t == QXmlStreamReader::Comment)
+                r.comments.append(m_xml.text().toString());
             if (t != QXmlStreamReader::StartElement)
                 continue;
             if (m_xml.name() == u"text") {
@@ -160,13 +187,8 @@ public:
                 bool over = false;
                 QString base64 = text(withFiles ? MoodleXmlMaxPictureBase64 : 0, &over);
                 f.tooLarge = over;
-                if (!over) {
-                    base64.remove(u'\n').remove(u'\r').remove(u' ').remove(u'\t');
-                    auto decoded =
-                        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-                    f.broken = !decoded;
-                    f.bytes = std::move(*decoded);
-                }
+                if (!over)
+                    decodeBase64(base64, f);
                 r.files.append(std::move(f));
             } else {
                 skipElement();
@@ -181,6 +203,8 @@ private:
     QString m_error;
     qint64 m_pending = 0;
     int m_depth = 0;
+    bool m_first = true;
+    QStringDecoder m_decoder;
 };
 
 // The picture kinds the test program's picture window reads, told by the file name as Moodle gives it.
@@ -193,11 +217,39 @@ bool isShownPicture(const QString& name)
     return dot >= 0 && kinds.contains(name.mid(dot + 1).toLower());
 }
 
+// The file becomes the question's picture, or a note says why not.
+void takeFile(TForeignQuestion& q, EmbeddedFile& f)
+{
+    if (f.tooLarge)
+        q.Notes.append(QStringLiteral("рисунок %1 больше %2 МБ не перенесён")
+                           .arg(f.name)
+                           .arg(MoodleXmlMaxPictureBase64 * 3 / 4 / (1024 * 1024)));
+    else if (f.broken || f.bytes.isEmpty())
+        q.Notes.append(QStringLiteral("рисунок %1 повреждён (не base64) и не перенесён").arg(f.name));
+    else if (!isShownPicture(f.name))
+        q.Notes.append(QStringLiteral("файл %1 не перенесён: программа тестирования показывает только "
+                                      "рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF")
+                           .arg(f.name));
+    else if (!q.Picture.isEmpty() || !q.PictureName.isEmpty())
+        q.Notes.append(QStringLiteral("второй рисунок %1 не перенесён: у вопроса один рисунок").arg(f.name));
+    else {
+        q.PictureName = f.name;
+        q.Picture = std::move(f.bytes);
+    }
+}
+
 QString plainOf(const QString& text, QStringView format)
 {
     if (format == u"plain_text" || format == u"markdown")
         return text.simplified();
     return HtmlToPlainText(text);
+}
+
+// The comment an answer of this suite's export carries with the answer's value in the test.
+const QRegularExpression& valueComment()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*value in the test: (-?\\d{1,6})\\s*$"));
+    return re;
 }
 
 void readQuestion(Reader& r, const QString& type, int number, const TForeignSink& sink)
@@ -212,6 +264,10 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
     else
         q.Unsupported = unsupportedType(type);
 
+    Reader::Rich::File oldImage;
+    QString oldImageBase64;
+    QList<int> values;
+    bool everyValue = true;
     QXmlStreamReader& xml = r.xml();
     for (;;) {
         const QXmlStreamReader::TokenType t = r.next();
@@ -230,25 +286,15 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
             if (rich.textTooLong)
                 q.Unsupported = QStringLiteral("текст вопроса длиннее %1 символов").arg(kMaxText);
             q.Text = plainOf(rich.text, format);
-            for (Reader::Rich::File& f : rich.files) {
-                if (f.tooLarge)
-                    q.Notes.append(QStringLiteral("рисунок %1 больше %2 МБ не перенесён")
-                                       .arg(f.name)
-                                       .arg(MoodleXmlMaxPictureBase64 * 3 / 4 / (1024 * 1024)));
-                else if (f.broken || f.bytes.isEmpty())
-                    q.Notes.append(QStringLiteral("рисунок %1 повреждён (не base64) и не перенесён").arg(f.name));
-                else if (!isShownPicture(f.name))
-                    q.Notes.append(QStringLiteral("файл %1 не перенесён: программа тестирования показывает только "
-                                                  "рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF")
-                                       .arg(f.name));
-                else if (!q.Picture.isEmpty() || !q.PictureName.isEmpty())
-                    q.Notes.append(
-                        QStringLiteral("второй рисунок %1 не перенесён: у вопроса один рисунок").arg(f.name));
-                else {
-                    q.PictureName = f.name;
-                    q.Picture = std::move(f.bytes);
-                }
-            }
+            for (Reader::Rich::File& f : rich.files)
+                takeFile(q, f);
+        } else if (name == QLatin1String("image")) {
+            oldImage.name = r.text(kMaxText).trimmed();
+        } else if (name == QLatin1String("image_base64")) {
+            oldImage = Reader::Rich::File{oldImage.name, {}, false, false};
+            bool over = false;
+            oldImageBase64 = r.text(MoodleXmlMaxPictureBase64, &over);
+            oldImage.tooLarge = over;
         } else if (name == QLatin1String("defaultgrade")) {
             bool ok = false;
             const double grade = r.text(64).trimmed().toDouble(&ok);
@@ -266,6 +312,14 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
                 q.Unsupported = QStringLiteral("вариант ответа длиннее %1 символов").arg(kMaxText);
             if (!rich.files.isEmpty())
                 q.Notes.append(QStringLiteral("рисунок в варианте ответа не перенесён"));
+            bool valued = false;
+            for (const QString& comment : rich.comments)
+                if (const QRegularExpressionMatch m = valueComment().match(comment); m.hasMatch()) {
+                    values.append(m.captured(1).toInt());
+                    valued = true;
+                    break;
+                }
+            everyValue = everyValue && valued;
             QString text = q.Kind == TForeignKind::ShortAnswer && format != u"html" ? rich.text.simplified()
                                                                                     : plainOf(rich.text, format);
             if (type == QLatin1String("truefalse"))
@@ -276,16 +330,35 @@ void readQuestion(Reader& r, const QString& type, int number, const TForeignSink
             r.skipElement();
         }
     }
+    // Files of Moodle 1.x: the picture in <image> and <image_base64> beside the text, which Moodle still reads
+    // (after the text's own files) as a file of the text named as <image> says, its slashes made "_".
+    oldImage.name.replace(u'/', u'_');
+    if (!oldImageBase64.trimmed().isEmpty() || oldImage.tooLarge) {
+        if (oldImage.name.isEmpty()) {
+            q.Notes.append(QStringLiteral("рисунок из <image_base64> не перенесён: в <image> нет имени его файла"));
+        } else {
+            if (!oldImage.tooLarge)
+                decodeBase64(oldImageBase64, oldImage);
+            takeFile(q, oldImage);
+        }
+    } else if (!oldImage.name.isEmpty()) {
+        q.Notes.append(
+            QStringLiteral("рисунок %1 не перенесён: файл содержит только его имя, без данных <image_base64>")
+                .arg(oldImage.name));
+    }
     if (type == QLatin1String("multichoice") && !single)
         q.Kind = TForeignKind::MultipleChoice;
+    if (type == QLatin1String("multichoice") && everyValue && !q.Answers.isEmpty())
+        q.Values = values;
     if (!q.Unsupported.isEmpty())
         q.Kind = TForeignKind::Unsupported;
     sink(std::move(q));
 }
 
+// Five decimals, as Moodle writes its grades (its fractions are kept to seven decimals of 1).
 QString gradeText(double value)
 {
-    return ForeignNumberText(value, 7);
+    return ForeignNumberText(value, 5);
 }
 
 void writeText(QXmlStreamWriter& w, const QString& element, const QString& format, const QString& text, bool cdata)
@@ -312,7 +385,9 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
 
     QString html = QStringLiteral("<p>") + EscapeHtml(q.Text) + QStringLiteral("</p>");
     if (!q.PicturePath.isEmpty())
-        html += QStringLiteral("<p><img src=\"@@PLUGINFILE@@/") + EscapeHtml(q.PictureName) +
+        // Moodle's file links name the file percent-encoded, as PHP's rawurlencode does; <file> names it as is.
+        html += QStringLiteral("<p><img src=\"@@PLUGINFILE@@/") +
+                EscapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(q.PictureName))) +
                 QStringLiteral("\" alt=\"\"></p>");
     writeText(w, QStringLiteral("questiontext"), QStringLiteral("html"), html, true);
     if (!q.PicturePath.isEmpty()) {
@@ -338,11 +413,15 @@ void writeQuestion(QXmlStreamWriter& w, const TForeignQuestion& q)
         w.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("true"));
         w.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("abc"));
     }
-    for (const TForeignAnswer& a : q.Answers) {
+    const bool valued = !shortAnswer && q.Values.size() == q.Answers.size();
+    for (qsizetype i = 0; i < q.Answers.size(); ++i) {
+        const TForeignAnswer& a = q.Answers.at(i);
         w.writeStartElement(QStringLiteral("answer"));
         w.writeAttribute(QStringLiteral("fraction"), gradeText(a.Percent));
         w.writeAttribute(QStringLiteral("format"),
                          shortAnswer ? QStringLiteral("moodle_auto_format") : QStringLiteral("html"));
+        if (valued)
+            w.writeComment(QStringLiteral(" value in the test: %1 ").arg(q.Values.at(i)));
         w.writeStartElement(QStringLiteral("text"));
         w.writeCharacters(shortAnswer ? a.Text : EscapeHtml(a.Text));
         w.writeEndElement();

@@ -85,13 +85,88 @@ AnsiString fitted(const QString& text, const QString& where, QStringList& notes)
     return out;
 }
 
-// Shares of the grade as values: the largest share in size becomes 10 (or -10), the rest in proportion, so
-// that the judging's ratios stay; a share that is not nil never becomes 0.
+// Moodle's list of grades in per cent, in the order its import goes through them: a fraction outside it stops
+// the import unless the teacher asks for the nearest grade; a tie goes to the one met first.
+constexpr double kMoodleGrades[] = {0,        100, 90,        83.33333,  80,  75,        70,       66.66667,  60,
+                                    50,       40,  33.33333,  30,        25,  20,        16.66667, 14.28571,  12.5,
+                                    11.11111, 10,  5,         -5,        -10, -11.11111, -12.5,    -14.28571, -16.66667,
+                                    -20,      -25, -30,       -33.33333, -40, -50,       -60,      -66.66667, -70,
+                                    -75,      -80, -83.33333, -90,       -100};
+// Moodle takes a fraction as a grade of the list when they differ by less than 0.00001 of the whole grade.
+constexpr double kGradeTolerance = 0.001;
+
+double nearestMoodleGrade(double percent)
+{
+    double best = kMoodleGrades[0];
+    for (const double grade : kMoodleGrades)
+        if (std::abs(percent - grade) < std::abs(percent - best))
+            best = grade;
+    return best;
+}
+
+// A value's share of the question's grade: single choice against the best value, multiple choice against the
+// sum of the positive ones; a penalty beyond the whole grade stops at -100 %.
+double shareOf(qint32 value, double whole)
+{
+    return std::max(value * 100.0 / whole, -100.0);
+}
+
+double wholeOf(const QList<qint32>& values, bool single)
+{
+    qint32 best = 0;
+    qint32 positive = 0;
+    for (const qint32 v : values) {
+        best = std::max(best, v);
+        positive += std::max<qint32>(0, v);
+    }
+    return single ? best : positive;
+}
+
+// The values an export of this suite wrote beside the answers, when they are still those that the file's
+// fractions came from; nothing when the file has none or was changed since.
+std::optional<QList<qint16>> carriedValues(const TForeignQuestion& f)
+{
+    if (f.Values.size() != f.Answers.size() || f.Kind == TForeignKind::ShortAnswer)
+        return std::nullopt;
+    QList<qint32> values;
+    for (const int v : f.Values) {
+        if (v < -10 || v > 10)
+            return std::nullopt;
+        values.append(v);
+    }
+    const double whole = wholeOf(values, f.Kind == TForeignKind::SingleChoice);
+    if (whole <= 0)
+        return std::nullopt;
+    QList<qint16> out;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (std::abs(nearestMoodleGrade(shareOf(values.at(i), whole)) - f.Answers.at(i).Percent) > kGradeTolerance)
+            return std::nullopt;
+        out.append(qint16(values.at(i)));
+    }
+    return out;
+}
+
+// Shares of the grade as values, so that the judging's ratios stay: the largest share in size on the largest
+// scale up to 10 that gives every share a whole value (a third and a whole give 3 and 9, 3/7 gives 3 and 7);
+// when none does, the largest becomes 10 (or -10) and the rest are rounded, a share that is not nil never
+// becoming 0.
 QList<qint16> scaledValues(const QList<double>& percents)
 {
     double maxAbs = 0;
     for (const double p : percents)
         maxAbs = std::max(maxAbs, std::abs(p));
+    for (int top = 10; top >= 1 && maxAbs > 0; --top) {
+        QList<qint16> exact;
+        for (const double p : percents) {
+            const double v = p * top / maxAbs;
+            const int whole = qRound(v);
+            if (std::abs(v - whole) > 5e-4 || (whole == 0 && p != 0))
+                break;
+            exact.append(qint16(whole));
+        }
+        if (exact.size() == percents.size())
+            return exact;
+    }
     QList<qint16> values;
     for (const double p : percents) {
         int v = maxAbs > 0 ? qRound(p * 10 / maxAbs) : 0;
@@ -181,7 +256,7 @@ public:
             QList<double> percents;
             for (const TForeignAnswer& a : f.Answers)
                 percents.append(a.Percent);
-            const QList<qint16> values = scaledValues(percents);
+            const QList<qint16> values = carriedValues(f).value_or(scaledValues(percents));
             if (std::none_of(values.begin(), values.end(), [](qint16 v) { return v > 0; }))
                 return skip(QStringLiteral("нет верного ответа"));
             for (qsizetype i = 0; i < f.Answers.size(); ++i) {
@@ -331,6 +406,12 @@ bool damagedUtf8(QByteArrayView bytes)
 QString decodeTextBank(const QByteArray& bytes)
 {
     QByteArrayView view(bytes);
+    // Notepad's "Unicode" is UTF-16 with a byte-order mark; the mark alone tells it.
+    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(view);
+        marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder decoder(*marked);
+        return decoder.decode(view);
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -340,10 +421,34 @@ QString decodeTextBank(const QByteArray& bytes)
     return FromCp1251(view.toByteArray());
 }
 
+// Whether the text opens as an XML document: a declaration, a document type or a <quiz> root, after blanks and
+// comments. A GIFT question may well open with an HTML tag such as <b>, which says nothing.
+bool opensAsXml(QStringView text)
+{
+    for (;;) {
+        text = text.trimmed();
+        if (text.startsWith(u'\uFEFF')) {
+            text = text.sliced(1);
+            continue;
+        }
+        if (!text.startsWith(u"<!--"))
+            break;
+        const qsizetype end = text.indexOf(u"-->", 4);
+        if (end < 0)
+            return false;
+        text = text.sliced(end + 3);
+    }
+    if (text.startsWith(u"<?xml") || text.startsWith(u"<!DOCTYPE", Qt::CaseInsensitive))
+        return true;
+    if (!text.startsWith(u"<quiz"))
+        return false;
+    const QChar after = text.size() > 5 ? text.at(5) : QChar(u'>');
+    return after == u'>' || after == u'/' || after.isSpace();
+}
+
 TQuestionFormat detect(QStringView text)
 {
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.startsWith(u'<'))
+    if (opensAsXml(text))
         return TQuestionFormat::MoodleXml;
     if (LooksLikeAiken(text))
         return TQuestionFormat::Aiken;
@@ -413,11 +518,8 @@ std::optional<TForeignQuestion> foreignOf(const TTestQuestion& q, int number, TQ
         if (q.Answers.isEmpty())
             return skip(QStringLiteral("нет вариантов ответа"));
         qint32 best = 0;
-        qint32 positive = 0;
-        for (const TAnswer& a : q.Answers) {
+        for (const TAnswer& a : q.Answers)
             best = std::max<qint32>(best, a.Value);
-            positive += std::max<qint32>(0, a.Value);
-        }
         if (best <= 0)
             return skip(QStringLiteral("нет варианта с положительным приоритетом"));
         // GIFT takes a block of "=" answers alone for a short answer.
@@ -426,15 +528,34 @@ std::optional<TForeignQuestion> foreignOf(const TTestQuestion& q, int number, TQ
         // Single: the best answer gets the full grade; multiple: the right answers share it.
         const bool single = q.Kind == qkSingleChoice;
         f.Kind = single ? TForeignKind::SingleChoice : TForeignKind::MultipleChoice;
-        const double whole = single ? best : positive;
+        QList<qint32> values;
+        for (const TAnswer& a : q.Answers)
+            values.append(a.Value);
+        const double whole = wholeOf(values, single);
         bool clamped = false;
-        for (const TAnswer& a : q.Answers) {
-            const double p = a.Value * 100.0 / whole;
-            clamped = clamped || p < -100;
-            f.Answers.append({oneLine(FromCp1251(a.Text)), std::max(p, -100.0)});
+        double rightSum = 0;
+        QStringList moved;
+        for (qsizetype i = 0; i < q.Answers.size(); ++i) {
+            const qint32 value = q.Answers.at(i).Value;
+            clamped = clamped || value * 100.0 / whole < -100;
+            const double share = shareOf(value, whole);
+            const double grade = nearestMoodleGrade(share);
+            if (std::abs(grade - share) > kGradeTolerance)
+                moved.append(QStringLiteral("вариант %1: доля %2% записана как %3%")
+                                 .arg(i + 1)
+                                 .arg(ForeignNumberText(share, 5), ForeignNumberText(grade, 5)));
+            rightSum += std::max(grade, 0.0);
+            f.Answers.append({oneLine(FromCp1251(q.Answers.at(i).Text)), grade});
+            f.Values.append(value);
         }
         if (clamped)
             change(QStringLiteral("штраф за неверный вариант больше полной оценки: записан как -100%"));
+        for (const QString& m : moved)
+            change(m + QStringLiteral(", ближайшей оценкой из списка Moodle"));
+        // Moodle warns of a multiple choice whose right answers do not add up to the whole grade.
+        if (!single && !moved.isEmpty() && std::abs(rightSum - 100) >= 0.5)
+            change(QStringLiteral("доли верных вариантов после замены дают вместе %1%, а не 100%")
+                       .arg(ForeignNumberText(rightSum, 5)));
     } else if (q.Kind == qkKeyed) {
         if (q.Answers.size() != 1)
             return skip(QStringLiteral("ключей %1, а короткий ответ принимает только вопрос с одним ключом")

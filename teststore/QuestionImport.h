@@ -21,8 +21,9 @@ enum class TQuestionFormat
 // "gift", "aiken" or "moodlexml" (any letter case); nothing for another name.
 std::optional<TQuestionFormat> QuestionFormatByName(const QString& name);
 
-// The format a file's first bytes show: XML for "<" after blanks, Aiken for option and ANSWER lines, GIFT for
-// an answer block "{"; Auto when none of them.
+// The format a file's first bytes show: XML for a declaration, a document type or a <quiz> root after blanks
+// and comments, Aiken for option and ANSWER lines, GIFT for an answer block "{"; Auto when none of them. A
+// UTF-16 file is told by its byte-order mark.
 TQuestionFormat DetectQuestionFormat(const QByteArray& head);
 
 // One question the import or the export left out or changed, by its number in the file (or test) and title.
@@ -50,10 +51,10 @@ struct TImportReport
 inline constexpr qint64 MaxTextBankBytes = 32 * 1024 * 1024;
 
 // Reads a question bank into a new test: its questions, with the caption taken from the file's name (empty when
-// 1251 cannot hold the name) and an empty description. Each embedded picture is written into pictureFolder (which must exist) under a name unique
-// there, and the question's Picture is its full path, ready for PackTest. What the model cannot hold is left
-// out and noted in the report, never altered unseen. False, with report.Error saying why, when the file is
-// missing, too large, of no known format or broken (pictures already written then stay in the folder).
+// 1251 cannot hold the name) and an empty description. Each embedded picture is written into pictureFolder (which must
+// exist) under a name unique there, and the question's Picture is its full path, ready for PackTest. What the model
+// cannot hold is left out and noted in the report, never altered unseen. False, with report.Error saying why, when the
+// file is missing, too large, of no known format or broken (pictures already written then stay in the folder).
 bool ImportQuestions(const QString& path, TQuestionFormat format, const QString& pictureFolder, TTest& out,
                      TImportReport& report);
 

@@ -141,6 +141,64 @@ TEST_F(ImportMenuTest, CancelAtTheNewTestDialogWritesNothing)
     EXPECT_EQ(MessageScript::shown().size(), 1);
 }
 
+// The file dialog names the format: by content at first, or the one the teacher picks among its filters.
+TEST_F(ImportMenuTest, TheFormatIsTheDialogsFilterByContentAtFirst)
+{
+    const QString bold = bank("Жирный.gift", "<b>Жирный</b> вопрос {=a ~b}\n");
+    const QString aiken = bank("Планеты.txt", "Ближайшая к Солнцу планета?\nA. Венера\nB. Меркурий\nANSWER: B\n");
+    open();
+    const auto install = [this] {
+        on<TfNewTestCaption>([](TfNewTestCaption& d) { QTest::keyClick(d.eCaption, Qt::Key_F2); });
+        on<TfTestDialog>([](TfTestDialog& t) { QTest::keyClick(child<QListWidget>(t, "lbQuestions"), Qt::Key_F2); });
+    };
+
+    // By content: GIFT that opens with a tag is GIFT.
+    FileDialogScript::answer(bold);
+    install();
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    const QList<FileDialogScript::Asked> asked = FileDialogScript::asked();
+    ASSERT_EQ(asked.size(), 1);
+    const QStringList filters = asked.at(0).filter.split(QStringLiteral(";;"));
+    EXPECT_EQ(
+        filters,
+        (QStringList{QStringLiteral("Формат по содержимому: GIFT, Aiken, Moodle XML (*.gift *.txt *.xml)"),
+                     QStringLiteral("GIFT (*.gift *.txt)"), QStringLiteral("Aiken (*.txt)"),
+                     QStringLiteral("Moodle XML (*.xml)"), QStringLiteral("Все файлы, формат по содержимому (*)")}));
+    EXPECT_TRUE(asked.at(0).selectedFilter.isEmpty()) << "the dialog starts on its first filter";
+    TTest stored;
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("Жирный.tst"), stored));
+    ASSERT_EQ(stored.Questions.size(), 1);
+    EXPECT_EQ(stored.Questions.at(0).Question, Cp("<b>Жирный</b> вопрос"));
+
+    // Named: the Aiken file read as GIFT has no question; read as Aiken it has its one.
+    MessageScript::clearShown();
+    FileDialogScript::answer(aiken, QStringLiteral("GIFT (*.gift *.txt)"));
+    importAction()->trigger();
+    ASSERT_EQ(MessageScript::shown().size(), 1);
+    EXPECT_EQ(MessageScript::shown().at(0).icon, MsgIcon::Error);
+    EXPECT_FALSE(QFile::exists(testsFolder() + QStringLiteral("Планеты.tst")));
+
+    FileDialogScript::answer(aiken, QStringLiteral("Aiken (*.txt)"));
+    install();
+    importAction()->trigger();
+    ASSERT_TRUE(stepsDone());
+    ASSERT_TRUE(UnpackTest(testsFolder() + QStringLiteral("Планеты.tst"), stored));
+    ASSERT_EQ(stored.Questions.size(), 1);
+    EXPECT_EQ(stored.Questions.at(0).Answers.at(1).Value, 10);
+}
+
+TEST(ImportFileFilters, EachFilterNamesItsFormat)
+{
+    const QStringList filters = ImportFileFilters().split(QStringLiteral(";;"));
+    QList<TQuestionFormat> formats;
+    for (const QString& f : filters)
+        formats.append(ImportFormatOfFilter(f));
+    EXPECT_EQ(formats, (QList<TQuestionFormat>{TQuestionFormat::Auto, TQuestionFormat::Gift, TQuestionFormat::Aiken,
+                                               TQuestionFormat::MoodleXml, TQuestionFormat::Auto}));
+    EXPECT_EQ(ImportFormatOfFilter(QString()), TQuestionFormat::Auto);
+}
+
 TEST(ImportReportText, ListsTheNotesAndElidesALongList)
 {
     TImportReport report;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,13 @@ void whenDialogShows(std::function<void(QFileDialog*)> step)
         ASSERT_NE(dialog, nullptr);
         step(dialog);
     });
+}
+
+void WriteFileBytesForDialog(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Q?\nA. a\nB. b\nANSWER: A\n");
 }
 
 } // namespace
@@ -174,4 +182,46 @@ TEST(FileDialogReal, PictureDialogPreviewsTheHighlightedFile)
     EXPECT_TRUE(AskPictureFileName(nullptr, QStringLiteral("Рисунок"), QStringLiteral("Рисунки (*.png)"), dir.path())
                     .isEmpty());
     EXPECT_TRUE(previewed);
+}
+
+// An open dialog that asks for the filter: the first is chosen at first, and the one the user picks comes back.
+TEST(FileDialogReal, OpenDialogGivesBackTheChosenFilter)
+{
+    QTemporaryDir dir;
+    WriteFileBytesForDialog(dir.filePath(QStringLiteral("банк.txt")));
+    const QString filters = QStringLiteral("По содержимому (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt)");
+    QString first;
+    whenDialogShows([&first](QFileDialog* dialog) {
+        first = dialog->selectedNameFilter();
+        dialog->selectNameFilter(QStringLiteral("Aiken (*.txt)"));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("банк.txt"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString chosen;
+    EXPECT_EQ(AskOpenFileName(nullptr, QStringLiteral("Открыть"), filters, dir.path(), &chosen),
+              dir.filePath(QStringLiteral("банк.txt")));
+    EXPECT_EQ(first, QStringLiteral("По содержимому (*.gift *.txt *.xml)"));
+    EXPECT_EQ(chosen, QStringLiteral("Aiken (*.txt)"));
+
+    // Cancelled, the filter stays as it was.
+    whenDialogShows([](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QString kept = QStringLiteral("GIFT (*.gift *.txt)");
+    EXPECT_TRUE(AskOpenFileName(nullptr, QStringLiteral("Открыть"), filters, dir.path(), &kept).isEmpty());
+    EXPECT_EQ(kept, QStringLiteral("GIFT (*.gift *.txt)"));
+}
+
+TEST_F(FileDialogScriptTest, AnOpenDialogTakesTheScriptedFilter)
+{
+    FileDialogScript::answer(QStringLiteral("/tmp/b.txt"), QStringLiteral("Aiken (*.txt)"));
+    FileDialogScript::answer(QStringLiteral("/tmp/c.txt"));
+    QString filter;
+    EXPECT_EQ(AskOpenFileName(nullptr, QStringLiteral("x"), QStringLiteral("A (*);;Aiken (*.txt)"), QString(), &filter),
+              QStringLiteral("/tmp/b.txt"));
+    EXPECT_EQ(filter, QStringLiteral("Aiken (*.txt)"));
+    filter.clear();
+    EXPECT_EQ(AskOpenFileName(nullptr, QStringLiteral("x"), QStringLiteral("A (*);;Aiken (*.txt)"), QString(), &filter),
+              QStringLiteral("/tmp/c.txt"));
+    EXPECT_TRUE(filter.isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "Cp1251.h"
 #include "GiftFormat.h"
+#include "HtmlEntities.h"
+#include "HtmlText.h"
 #include "Judging.h"
 #include "MoodleXmlFormat.h"
 #include "QuestionImport.h"
@@ -10,6 +12,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <cstring>
 #include <ostream>
@@ -274,6 +278,14 @@ TEST_F(QuestionFormatsTest, FormatIsToldFromTheContentOrForced)
         {"\xEF\xBB\xBF  \n<quiz>", TQuestionFormat::MoodleXml},
         {"Q?\nA. one\nB) two\nANSWER: A\n", TQuestionFormat::Aiken},
         {"// c\n::t:: q {=a ~b}\n", TQuestionFormat::Gift},
+        {"<b>Жирный</b> вопрос {=a ~b}\n", TQuestionFormat::Gift},
+        {"<p>Абзац</p>\nA. one\nB. two\nANSWER: B\n", TQuestionFormat::Aiken},
+        {"<quizzical> {=a ~b}\n", TQuestionFormat::Gift},
+        {"<!-- выгрузка -->\n<quiz>\n", TQuestionFormat::MoodleXml},
+        {"<quiz/>", TQuestionFormat::MoodleXml},
+        {"<!DOCTYPE quiz>", TQuestionFormat::MoodleXml},
+        {QByteArray("\xFF\xFE<\0?\0x\0m\0l\0", 12), TQuestionFormat::MoodleXml},
+        {QByteArray("\xFE\xFF\0<\0q\0u\0i\0z\0>", 14), TQuestionFormat::MoodleXml},
         {"just some words\n", TQuestionFormat::Auto},
         {"", TQuestionFormat::Auto},
     };
@@ -291,6 +303,36 @@ TEST_F(QuestionFormatsTest, FormatIsToldFromTheContentOrForced)
     import(write(QStringLiteral("words.txt"), "just some words\n"));
     EXPECT_FALSE(m_ok);
     EXPECT_TRUE(m_report.Error.contains(QStringLiteral("формат не распознан"))) << m_report.Error.toStdString();
+}
+
+TEST_F(QuestionFormatsTest, GiftThatOpensWithATagIsReadAsGift)
+{
+    const TTest test = import(write(QStringLiteral("bold.gift"), "<b>Жирный</b> вопрос {=a ~b}\n"));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(test, {Q(qkSingleChoice, "<b>Жирный</b> вопрос", {{"a", 10}, {"b", 0}})});
+}
+
+TEST_F(QuestionFormatsTest, Utf16MoodleXmlIsReadWhateverItsDeclarationSays)
+{
+    // kinds.xml declares UTF-8, as a file saved again by Notepad as "Unicode" still does.
+    const QString utf8 = QString::fromUtf8(ReadFileBytes(TestDataPath(QStringLiteral("formats/kinds.xml"))));
+    ASSERT_TRUE(utf8.contains(QStringLiteral("encoding=\"UTF-8\"")));
+    QList<TTestQuestion> expected;
+    for (const TTestQuestion& q : importData("kinds.xml").Questions)
+        expected.append(Bare(q));
+    const QString expectedLines = lines();
+    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QString path = write(QStringLiteral("utf16.xml"), encoder.encode(utf8));
+        for (const TQuestionFormat format : {TQuestionFormat::Auto, TQuestionFormat::MoodleXml}) {
+            SCOPED_TRACE(int(encoding) * 10 + int(format));
+            ASSERT_TRUE(QDir(m_pictures).removeRecursively() && QDir().mkpath(m_pictures));
+            const TTest test = import(path, format);
+            ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+            ExpectQuestions(test, expected);
+            EXPECT_EQ(lines(), expectedLines);
+        }
+    }
 }
 
 namespace {
@@ -395,6 +437,130 @@ TEST_F(QuestionFormatsTest, ExportWritesFractionsFromTheValues)
     EXPECT_FALSE(QFile::exists(none));
 }
 
+TEST_F(QuestionFormatsTest, ExportWritesOnlyMoodlesGradesAndReportsEachChange)
+{
+    const struct
+    {
+        quint8 kind;
+        QList<QPair<const char*, qint16>> answers;
+        QList<const char*> fractions; // as written, in the answers' order
+        QStringList notes;
+    } cases[] = {
+        {qkSingleChoice,
+         {{"a", 3}, {"b", 7}},
+         {"40", "100"},
+         {QStringLiteral("вариант 1: доля 42.85714% записана как 40%, ближайшей оценкой из списка Moodle")}},
+        {qkSingleChoice, {{"a", 1}, {"b", 3}, {"c", -2}}, {"33.33333", "100", "-66.66667"}, {}},
+        {qkSingleChoice, {{"a", 10}, {"b", 9}, {"c", 1}}, {"100", "90", "10"}, {}},
+        // A tie goes to the grade Moodle's list names first: 95 % to 100 %.
+        {qkSingleChoice,
+         {{"a", 19}, {"b", 20}},
+         {"100", "100"},
+         {QStringLiteral("вариант 1: доля 95% записана как 100%, ближайшей оценкой из списка Moodle")}},
+        {qkMultipleChoice,
+         {{"a", 2}, {"b", 5}, {"c", -1}},
+         {"30", "70", "-14.28571"},
+         {QStringLiteral("вариант 1: доля 28.57143% записана как 30%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("вариант 2: доля 71.42857% записана как 70%, ближайшей оценкой из списка Moodle")}},
+        {qkMultipleChoice,
+         {{"a", 1}, {"b", 2}, {"c", 4}},
+         {"14.28571", "30", "60"},
+         {QStringLiteral("вариант 2: доля 28.57143% записана как 30%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("вариант 3: доля 57.14286% записана как 60%, ближайшей оценкой из списка Moodle"),
+          QStringLiteral("доли верных вариантов после замены дают вместе 104.28571%, а не 100%")}},
+    };
+    for (const auto& c : cases) {
+        TTest test;
+        test.Questions.append(Q(c.kind, "q", c.answers));
+        SCOPED_TRACE(Show(test.Questions.first()));
+        const QString xml = pathInProgramFolder(QStringLiteral("grades.xml"));
+        TImportReport out;
+        ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 1);
+        const QString written = QString::fromUtf8(ReadFileBytes(xml));
+        QStringList fractions;
+        static const QRegularExpression fraction(QStringLiteral("fraction=\"([^\"]*)\""));
+        for (const QRegularExpressionMatch& m : fraction.globalMatch(written))
+            fractions.append(m.captured(1));
+        QStringList expected;
+        for (const char* f : c.fractions)
+            expected.append(QLatin1String(f));
+        EXPECT_EQ(fractions, expected);
+        QStringList notes;
+        for (const TImportNote& n : out.Changed)
+            notes.append(n.Text);
+        EXPECT_EQ(notes, c.notes);
+
+        // GIFT goes through the same list: Moodle's import checks every format's fractions.
+        const QString gift = pathInProgramFolder(QStringLiteral("grades.gift"));
+        TImportReport giftOut;
+        ASSERT_EQ(ExportQuestions(test, gift, TQuestionFormat::Gift, giftOut), 1);
+        const QString giftText = QString::fromUtf8(ReadFileBytes(gift));
+        for (const char* f : c.fractions) {
+            if (QByteArray(f) != "100") {
+                EXPECT_TRUE(giftText.contains(QStringLiteral("%") + QLatin1String(f) + u'%'))
+                    << f << giftText.toStdString();
+            }
+        }
+        EXPECT_EQ(giftOut.Changed.size(), c.notes.size());
+    }
+}
+
+TEST_F(QuestionFormatsTest, ValuesComeBackWithTheirRatios)
+{
+    TTest test;
+    test.Questions.append(Q(qkSingleChoice, "Три и семь", {{"a", 3}, {"b", 7}, {"c", 0}}));
+    test.Questions.append(Q(qkSingleChoice, "Треть", {{"a", 1}, {"b", 3}}));
+    test.Questions.append(Q(qkMultipleChoice, "Семь частей", {{"a", 1}, {"b", 2}, {"c", 4}, {"d", -3}}));
+    const QString xml = pathInProgramFolder(QStringLiteral("ratios.xml"));
+    TImportReport out;
+    ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 3);
+
+    // The values written beside Moodle's grades come back as they were.
+    const TTest back = import(xml);
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(back, test.Questions);
+
+    // Without them (Moodle's own export), the grades' ratios still hold where whole values give them, and are
+    // rounded on a scale of 10 where none do; a fraction changed by hand makes the values beside it void.
+    QByteArray bare = ReadFileBytes(xml);
+    static const QRegularExpression comment(QStringLiteral("<!--[^>]*-->"));
+    bare = QString::fromUtf8(bare).remove(comment).toUtf8();
+    ASSERT_FALSE(bare.contains("value in the test"));
+    ExpectQuestions(import(write(QStringLiteral("bare.xml"), bare)),
+                    {Q(qkSingleChoice, "Три и семь", {{"a", 4}, {"b", 10}, {"c", 0}}),
+                     Q(qkSingleChoice, "Треть", {{"a", 3}, {"b", 9}}),
+                     Q(qkMultipleChoice, "Семь частей", {{"a", 2}, {"b", 5}, {"c", 10}, {"d", -7}})});
+    QByteArray edited = ReadFileBytes(xml);
+    edited.replace("fraction=\"40\"", "fraction=\"50\"");
+    ExpectQuestions(import(write(QStringLiteral("edited.xml"), edited)),
+                    {Q(qkSingleChoice, "Три и семь", {{"a", 5}, {"b", 10}, {"c", 0}}),
+                     Q(qkSingleChoice, "Треть", {{"a", 1}, {"b", 3}}),
+                     Q(qkMultipleChoice, "Семь частей", {{"a", 1}, {"b", 2}, {"c", 4}, {"d", -3}})});
+}
+
+TEST_F(QuestionFormatsTest, PictureLinksArePercentEncodedAsMoodleWritesThem)
+{
+    const QString picture = pathInProgramFolder(QStringLiteral("мой рисунок №1 (a+b).png"));
+    WriteFileBytes(picture, kRedPng);
+    TTest test;
+    TTestQuestion q = Q(qkSingleChoice, "С рисунком", {{"a", 10}, {"b", 0}});
+    q.Picture = ToCp1251(picture);
+    test.Questions.append(q);
+    const QString xml = pathInProgramFolder(QStringLiteral("link.xml"));
+    TImportReport out;
+    ASSERT_EQ(ExportQuestions(test, xml, TQuestionFormat::MoodleXml, out), 1);
+    const QString written = QString::fromUtf8(ReadFileBytes(xml));
+    EXPECT_TRUE(written.contains(QStringLiteral("<img src=\"@@PLUGINFILE@@/"
+                                                "%D0%BC%D0%BE%D0%B9%20%D1%80%D0%B8%D1%81%D1%83%D0%BD%D0%BE%D0%BA%20"
+                                                "%E2%84%961%20%28a%2Bb%29.png\"")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("<file name=\"мой рисунок №1 (a+b).png\""))) << written.toStdString();
+    const TTest back = import(xml);
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ASSERT_EQ(back.Questions.size(), 1);
+    EXPECT_EQ(FromCp1251(BareFileName(back.Questions.at(0).Picture)), QStringLiteral("мой рисунок №1 (a+b).png"));
+}
+
 TEST_F(QuestionFormatsTest, GiftEscapesSurviveTheRoundTrip)
 {
     const QString text = QStringLiteral("a\\b ~c =d #e {f} g:h :: \\n");
@@ -451,6 +617,97 @@ TEST_F(QuestionFormatsTest, TheFirstEmbeddedPictureOfAShownKindBecomesThePicture
     EXPECT_EQ(ReadFileBytes(m_pictures + QStringLiteral("/dot.PNG")), kRedPng);
     EXPECT_EQ(lines(), QStringLiteral("вопрос 1 «q»: файл notes.pdf не перенесён: программа тестирования показывает "
                                       "только рисунки BMP, ICO, JPEG, GIF, PNG, EMF и WMF"));
+}
+
+TEST_F(QuestionFormatsTest, PicturesOfMoodleOneTagsAreTakenAsTheTextsFiles)
+{
+    const QByteArray answers = "<single>true</single><answer fraction=\"100\"><text>a</text></answer>"
+                               "<answer fraction=\"0\"><text>b</text></answer></question>\n";
+    const QByteArray png = kRedPng.toBase64();
+    const QByteArray xml =
+        "<?xml version=\"1.0\"?><quiz>\n"
+        // Moodle 1.9 wrote the name first, the bytes after it, both beside the question text.
+        "<question type=\"multichoice\"><name><text>old</text></name><questiontext format=\"html\"><text>t</text>"
+        "</questiontext><image>course/red.png</image><image_base64>\n" +
+        png.left(20) + "\n" + png.mid(20) + "\n</image_base64>" + answers +
+        // The text's own file comes first, as in Moodle.
+        "<question type=\"multichoice\"><name><text>both</text></name><image_base64>" + png +
+        "</image_base64><image>second.png</image><questiontext format=\"html\"><text>t</text>"
+        "<file name=\"first.png\" encoding=\"base64\">" +
+        png + "</file></questiontext>" + answers +
+        "<question type=\"multichoice\"><name><text>link</text></name><questiontext><text>t</text></questiontext>"
+        "<image>http://example.org/away.png</image><image_base64></image_base64>" +
+        answers +
+        "<question type=\"multichoice\"><name><text>unnamed</text></name><questiontext><text>t</text>"
+        "</questiontext><image></image><image_base64>" +
+        png + "</image_base64>" + answers +
+        "<question type=\"multichoice\"><name><text>broken</text></name><questiontext><text>t</text>"
+        "</questiontext><image>bad.gif</image><image_base64>!!</image_base64>" +
+        answers +
+        "<question type=\"multichoice\"><name><text>none</text></name><questiontext><text>t</text>"
+        "</questiontext><image></image><image_base64></image_base64>" +
+        answers + "</quiz>";
+    const TTest test = import(write(QStringLiteral("old.xml"), xml));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ASSERT_EQ(test.Questions.size(), 6);
+    QStringList pictures;
+    for (const TTestQuestion& q : test.Questions)
+        pictures.append(FromCp1251(BareFileName(q.Picture)));
+    EXPECT_EQ(pictures, (QStringList{QStringLiteral("course_red.png"), QStringLiteral("first.png"), {}, {}, {}, {}}));
+    EXPECT_EQ(ReadFileBytes(m_pictures + QStringLiteral("/course_red.png")), kRedPng);
+    EXPECT_EQ(lines(),
+              QStringLiteral("вопрос 2 «both»: второй рисунок second.png не перенесён: у вопроса один рисунок\n"
+                             "вопрос 3 «link»: рисунок http:__example.org_away.png не перенесён: файл "
+                             "содержит только его имя, без данных <image_base64>\n"
+                             "вопрос 4 «unnamed»: рисунок из <image_base64> не перенесён: в <image> нет "
+                             "имени его файла\n"
+                             "вопрос 5 «broken»: рисунок bad.gif повреждён (не base64) и не перенесён"));
+}
+
+TEST(HtmlText, ReferencesAreDecodedAsHtml5ReadsThem)
+{
+    const struct
+    {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"&reg; &trade; &permil; &dagger; &para; &lsaquo;&rsaquo;", "® ™ ‰ † ¶ ‹›"},
+        {"&alpha;&Omega; &NotEqualTilde; &CounterClockwiseContourIntegral;", "αΩ ≂̸ ∳"},
+        {"&Afr; &#x1D504; &#128512;", "𝔄 𝔄 😀"},
+        // Old references also go without the ';', the longest that fits; others stay as they are.
+        {"&copy 2024, &copyright, AT&T, &ampx, &notit;", "© 2024, ©right, AT&T, &x, ¬it;"},
+        {"&nosuchname; &reg", "&nosuchname; ®"},
+        {"&#169 &#xA9; &#150; &#x80; &#0; &#xD800; &#99999999;", "© © – € \uFFFD \uFFFD \uFFFD"},
+        {"&# &#x; &", "&# &#x; &"},
+        {"<p>a&nbsp;b</p><script>x &amp; y</script>&lt;c&gt;", "a b <c>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlToPlainText(QString::fromUtf8(c.html)), QString::fromUtf8(c.text)) << c.html;
+
+    // Every name of the table is found, which also shows the table sorted for the search.
+    qsizetype names = 0;
+    for (const THtmlEntity& e : HtmlEntities()) {
+        ++names;
+        const QString html = QLatin1Char('&') + QLatin1String(e.Name) + QLatin1Char(';');
+        EXPECT_EQ(HtmlToPlainText(html), QString::fromUtf16(e.Text).simplified()) << e.Name;
+    }
+    EXPECT_GT(names, 2000);
+}
+
+TEST_F(QuestionFormatsTest, NamedReferencesKeepWhat1251HoldsAndReportTheRest)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Знаки</text>"
+                           "</name><questiontext format=\"html\"><text>Марка&amp;reg; и &lt;b&gt;&amp;alpha;"
+                           "&lt;/b&gt;</text></questiontext><single>true</single><answer fraction=\"100\">"
+                           "<text>5&amp;permil; &amp;dagger;</text></answer><answer fraction=\"0\">"
+                           "<text>&amp;rarr;</text></answer></question></quiz>";
+    const TTest test = import(write(QStringLiteral("refs.xml"), xml));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(test, {Q(qkSingleChoice, "Марка® и ?", {{"5‰ †", 10}, {"?", 0}})});
+    EXPECT_EQ(lines(), QStringLiteral("вопрос 1 «Знаки»: текст вопроса: символ U+03B1 «α» не записывается в "
+                                      "кодировке 1251 и заменён на «?»\n"
+                                      "вопрос 1 «Знаки»: вариант 2: символ U+2192 «→» не записывается в кодировке "
+                                      "1251 и заменён на «?»"));
 }
 
 TEST_F(QuestionFormatsTest, KeysThatCannotBeTypedSkipTheQuestion)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 namespace {
 
@@ -174,4 +175,35 @@ TEST_F(ImportCommandsTest, ATestWithNothingExportableWritesNoFile)
     EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("вопрос 1 «Два ключа» пропущен: ключей 2")))
         << r.out.constData();
     EXPECT_FALSE(QFile::exists(xml));
+}
+
+TEST_F(ImportCommandsTest, ExportReportsEachGradeItChangedAndTheValuesComeBack)
+{
+    TTest test;
+    test.Caption = Cp("Доли");
+    TTestQuestion q;
+    q.Question = Cp("Три и семь");
+    q.Kind = qkSingleChoice;
+    q.Answers = {{Cp("частично"), 3}, {Cp("верно"), 7}};
+    test.Questions = {q};
+    const QString container = pathInProgramFolder(QStringLiteral("shares.tst"));
+    PackTest(test, container);
+    const QString xml = pathInProgramFolder(QStringLiteral("shares.xml"));
+    const ToolRun r = run({QStringLiteral("export"), container, xml});
+    EXPECT_EQ(r.code, ToolOk) << r.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(
+        QStringLiteral("вопрос 1 «Три и семь»: вариант 1: доля 42.85714% записана как 40%, ближайшей оценкой из "
+                       "списка Moodle")))
+        << r.out.constData();
+    EXPECT_TRUE(ReadFileBytes(xml).contains("fraction=\"40\""));
+
+    // Saved again as UTF-16 by an editor that kept the declaration, and named as Moodle XML.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QString again = pathInProgramFolder(QStringLiteral("shares16.xml"));
+    WriteFileBytes(again, utf16.encode(QString::fromUtf8(ReadFileBytes(xml))));
+    const QString back = pathInProgramFolder(QStringLiteral("back.tst"));
+    const ToolRun i = run({QStringLiteral("import"), again, back, QStringLiteral("--format"),
+                           QStringLiteral("moodlexml"), QStringLiteral("--caption"), QStringLiteral("Доли")});
+    EXPECT_EQ(i.code, ToolOk) << i.err.constData();
+    EXPECT_EQ(unpacked(back), test);
 }

@@ -1,5 +1,7 @@
 #include "StatisticText.h"
 
+#include "StatisticsCsv.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -35,10 +37,8 @@ const std::array<AnsiString, StatisticColumnCount>& lineLabels()
 
 QString StatisticColumnTitle(int column)
 {
-    static const char16_t* const titles[StatisticColumnCount] = {
-        u"№", u"ФИО", u"Группа", u"Тест", u"Оценка", u"Дата и время", u"Количество вопросов", u"Затраченное время",
-    };
-    return column >= 0 && column < StatisticColumnCount ? QString::fromUtf16(titles[column]) : QString();
+    // The store keeps them: the CSV of the viewer's form (tsttool's too) carries the same titles.
+    return StatisticViewerTitles().value(column);
 }
 
 int StatisticRowCount(const TStatistic& records)

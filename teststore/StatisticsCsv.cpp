@@ -155,6 +155,19 @@ QByteArray CsvField(const QString& text, char separator)
     return out;
 }
 
+const QStringList& StatisticViewerTitles()
+{
+    static const QStringList titles{QStringLiteral("№"),
+                                    QStringLiteral("ФИО"),
+                                    QStringLiteral("Группа"),
+                                    QStringLiteral("Тест"),
+                                    QStringLiteral("Оценка"),
+                                    QStringLiteral("Дата и время"),
+                                    QStringLiteral("Количество вопросов"),
+                                    QStringLiteral("Затраченное время")};
+    return titles;
+}
+
 QByteArray StatisticsCsvHeader(TCsvStyle style)
 {
     if (style.Form == TCsvStyle::Tool) {
@@ -162,15 +175,7 @@ QByteArray StatisticsCsvHeader(TCsvStyle style)
         return header.replace(',', style.Separator);
     }
     const QString sep(QChar::fromLatin1(style.Separator));
-    const QStringList titles{QStringLiteral("№"),
-                             QStringLiteral("ФИО"),
-                             QStringLiteral("Группа"),
-                             QStringLiteral("Тест"),
-                             QStringLiteral("Оценка"),
-                             QStringLiteral("Дата и время"),
-                             QStringLiteral("Количество вопросов"),
-                             QStringLiteral("Затраченное время")};
-    return "\xEF\xBB\xBF" + titles.join(sep).toUtf8() + "\r\n";
+    return "\xEF\xBB\xBF" + StatisticViewerTitles().join(sep).toUtf8() + "\r\n";
 }
 
 void AppendStatisticsCsvLine(QByteArray& out, const TRecordView& record, qint64 number, TCsvStyle style)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,9 @@ struct TCsvStyle
 };
 
 QByteArray StatisticsCsv(const TStatistic& records, TCsvStyle style = {});
+
+// The statistics viewer's column titles, in its order: "№", "ФИО", … "Затраченное время".
+const QStringList& StatisticViewerTitles();
 
 // The header line, CR LF included, after the byte-order mark of the viewer's form.
 QByteArray StatisticsCsvHeader(TCsvStyle style = {});

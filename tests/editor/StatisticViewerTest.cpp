@@ -460,6 +460,35 @@ TEST_F(StatisticViewerTest, PrintAsksThenSendsEveryLineToThePrinter)
     EXPECT_GE(pages, 3) << "378 lines need several pages";
 }
 
+TEST_F(StatisticViewerTest, APrintedNameLongerThanThePageLosesNothing)
+{
+    QString name;
+    while (name.size() < 170)
+        name += QStringLiteral("Александровская Екатерина Вениаминовна ");
+    name = name.left(170);
+    ASSERT_FALSE(name.endsWith(u' '));
+    TStatistic runs = threeRuns();
+    runs[1].FullName = ToCp1251(name);
+    store(runs);
+    m_viewer->FillStatistic();
+    const QString pdf = printToPdf();
+    MessageScript::answer(MsgYes);
+    click("btnPrint");
+
+    const QStringList printed = pdfLines(pdf);
+    const QString line = QStringLiteral("ФИО тестируемого - ") + name;
+    // The rows a wrapped line takes: from its start up to the record's next line.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < printed.size() && first < 0; ++i)
+        if (printed[i].startsWith(QStringLiteral("ФИО тестируемого - Александровская")))
+            first = i;
+    ASSERT_GE(first, 0) << printed.join(u'\n').toStdString();
+    const qsizetype next = printed.indexOf(QStringLiteral("Группа - ПИ-22"), first);
+    ASSERT_GT(next, first + 1) << "a 170-character name takes more than one row";
+    EXPECT_EQ(printed.mid(first, next - first).join(u' '), line);
+    EXPECT_EQ(printed.size(), 3 * 8 + (next - first - 1));
+}
+
 TEST_F(StatisticViewerTest, KeysCloseAndAskForHelp)
 {
     const struct

@@ -26,6 +26,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
 
@@ -36,7 +37,9 @@ namespace {
 // A Russian-locale spreadsheet splits a double-clicked CSV on the semicolon: that form comes first.
 const QString kCsvSemicolonFilter = QStringLiteral("Таблица CSV, разделитель «;» (*.csv)");
 const QString kCsvCommaFilter = QStringLiteral("Таблица CSV, разделитель «,» (*.csv)");
-constexpr int kDefaultColumnWidth = 64;
+// Columns start as narrow as the grid allows and grow to their titles and texts: from the usual 64 pixels,
+// four short titles in this font would push the last column out of the window at its first size.
+constexpr int kDefaultColumnWidth = 10;
 constexpr int kRowHeight = 20;
 
 // The decorative band on the left: a deep green gradient with a few pale bars of a chart.
@@ -95,6 +98,20 @@ private:
     QString m_title;
 };
 
+// Draws each title in the part of its column in view: a column wider than the view, scrolled into, keeps
+// its title (at the column's start it would be out of sight).
+class TitleHeader : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect.intersected(viewport()->rect()), logicalIndex);
+    }
+};
+
 QPushButton* button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -139,9 +156,15 @@ TfStatistic::TfStatistic(QWidget* parent)
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(kRowHeight);
     rows->setDefaultAlignment(Qt::AlignCenter);
+    sgStatistc->setHorizontalHeader(new TitleHeader(sgStatistc));
     QHeaderView* titles = sgStatistc->horizontalHeader();
+    // A scroll moves the drawn titles with the columns; the one kept in view has to be drawn anew.
+    connect(sgStatistc->horizontalScrollBar(), &QScrollBar::valueChanged, titles->viewport(),
+            qOverload<>(&QWidget::update));
     titles->setMinimumSectionSize(10);
     titles->setDefaultSectionSize(kDefaultColumnWidth);
+    // Over its column's texts, as the cells stand: centred in a very wide column, it would sit out of view.
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setFixedHeight(kRowHeight);
     titles->setHighlightSections(false);
     rows->setHighlightSections(false);
@@ -225,8 +248,10 @@ void TfStatistic::FitColumns()
     for (int column = 1; column < StatisticColumnCount; ++column)
         widths[column] = titles->sectionSize(column - 1);
     const QFontMetrics metrics(sgStatistc->font());
-    FitStatisticColumns(m_table->Records(), widths,
-                        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    const QFontMetrics titleMetrics(titles->font()); // the theme may give the titles a font of their own
+    FitStatisticColumns(
+        m_table->Records(), widths, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+        [&titleMetrics](const QString& text) { return titleMetrics.horizontalAdvance(text); });
     sgStatistc->verticalHeader()->setFixedWidth(widths[0]);
     for (int column = 1; column < StatisticColumnCount; ++column)
         titles->resizeSection(column - 1, widths[column]);

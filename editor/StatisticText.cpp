@@ -71,13 +71,15 @@ void WriteStatisticText(const TStatistic& records, LineSink& out)
 }
 
 void FitStatisticColumns(const TStatistic& records, QList<int>& widths,
-                         const std::function<int(const QString&)>& textWidth)
+                         const std::function<int(const QString&)>& textWidth,
+                         const std::function<int(const QString&)>& titleWidth)
 {
     widths.resize(StatisticColumnCount);
     widths[0] = 10;
     const auto widen = [&](int column, int width) { widths[column] = std::max(widths[column], width + 10); };
+    const auto& measureTitle = titleWidth ? titleWidth : textWidth;
     for (int column = 0; column < StatisticColumnCount; ++column)
-        widen(column, textWidth(StatisticColumnTitle(column)));
+        widen(column, measureTitle(StatisticColumnTitle(column)));
     // The row past the end reads as empty: an empty text still counts its 10.
     for (int column = 0; column < StatisticColumnCount; ++column)
         widen(column, 0);

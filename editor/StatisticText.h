@@ -29,8 +29,9 @@ void WriteStatisticText(const TStatistic& records, LineSink& out);
 
 // Widens the columns to their texts: column 0 starts at 10, the others keep at least their width; each
 // becomes the widest text of its cells (titles included) plus 10. textWidth measures a text in the table's
-// font.
+// font, titleWidth a title in the titles' font (textWidth when not given).
 void FitStatisticColumns(const TStatistic& records, QList<int>& widths,
-                         const std::function<int(const QString&)>& textWidth);
+                         const std::function<int(const QString&)>& textWidth,
+                         const std::function<int(const QString&)>& titleWidth = {});
 
 } // namespace editor

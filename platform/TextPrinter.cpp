@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <utility>
 
@@ -59,7 +61,9 @@ void TextPrinter::begin()
     const QFontMetrics metrics(m_painter->font(), m_printer.get());
     m_lineHeight = metrics.lineSpacing();
     m_ascent = metrics.ascent();
-    m_pageHeight = m_printer->pageLayout().paintRectPixels(m_printer->resolution()).height();
+    const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+    m_pageWidth = page.width();
+    m_pageHeight = page.height();
     m_pages = 1;
 }
 
@@ -67,15 +71,38 @@ void TextPrinter::WriteLine(const AnsiString& line)
 {
     if (!m_painter)
         begin();
+    if (line.isEmpty()) {
+        nextRow();
+        return;
+    }
+    // A line wider than the page goes on in the rows below it: at a space where one fits, anywhere in a
+    // word longer than the page.
+    QTextLayout layout(FromCp1251(line), m_painter->font(), m_printer.get());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+        row.setLineWidth(m_pageWidth);
+    layout.endLayout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        const int y = nextRow();
+        row.draw(m_painter.get(), QPointF(0, y + m_ascent - row.y() - row.ascent()));
+    }
+}
+
+int TextPrinter::nextRow()
+{
     if (m_y > 0 && m_y + m_lineHeight > m_pageHeight) {
         if (!m_printer->newPage())
             failPrint(QStringLiteral("не удалось начать страницу %1").arg(m_pages + 1));
         ++m_pages;
         m_y = 0;
     }
-    if (!line.isEmpty())
-        m_painter->drawText(0, m_y + m_ascent, FromCp1251(line));
+    const int y = m_y;
     m_y += m_lineHeight;
+    return y;
 }
 
 void TextPrinter::Finish()

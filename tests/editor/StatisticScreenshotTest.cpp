@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
@@ -90,4 +91,23 @@ TEST_F(StatisticScreenshotTest, DISABLED_RunsOfTheSampleTests)
     ASSERT_NE(grid, nullptr);
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     shoot(QStringLiteral("statistics-viewer-scrolled.png"));
+}
+
+// The titles where they used to get lost: an empty file at the default size (the last column's title), and
+// a name column 1500 pixels wide, at the start and scrolled into its middle.
+TEST_F(StatisticScreenshotTest, DISABLED_TitlesOfAnEmptyTableAndOfAVeryWideColumn)
+{
+    editor::TfStatistic viewer;
+    viewer.FillStatistic();
+    viewer.show();
+    shoot(QStringLiteral("statistics-viewer-empty.png"));
+    auto* grid = viewer.findChild<QTableView*>(QStringLiteral("sgStatistc"));
+    ASSERT_NE(grid, nullptr);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    shoot(QStringLiteral("statistics-viewer-empty-scrolled.png"));
+    grid->horizontalHeader()->resizeSection(0, 1500);
+    grid->horizontalScrollBar()->setValue(0);
+    shoot(QStringLiteral("statistics-viewer-wide.png"));
+    grid->horizontalScrollBar()->setValue(600);
+    shoot(QStringLiteral("statistics-viewer-wide-scrolled.png"));
 }

@@ -53,6 +53,16 @@ TEST(FitStatisticColumns, WidensToTheWidestTextPlusTenAndNeverNarrows)
     }
 }
 
+// Titles in a font of their own are measured in it; the cells keep the table's font.
+TEST(FitStatisticColumns, TitlesAreMeasuredByTheirOwnWidth)
+{
+    const auto wideTitles = [](const QString& text) { return int(text.size()) * 10; };
+    QList<int> widths(StatisticColumnCount, 10);
+    FitStatisticColumns({run("Константинопольский Константин", "Б")}, widths, fixedWidth, wideTitles);
+    // "№" 10 + 10 beside the row number; "ФИО" 30 + 10 under the name's 30 * 7 + 10; "Группа" 60 + 10.
+    EXPECT_EQ(widths, (QList<int>{20, 220, 70, 50, 70, 130, 200, 180}));
+}
+
 TEST(StatisticCell, RowsOutsideTheRecordsAreEmpty)
 {
     const TStatistic records{run("Ким", "А")};

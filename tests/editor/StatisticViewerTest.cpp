@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -97,6 +98,26 @@ QStringList nonEmptyLines(const QString& text)
         if (!line.trimmed().isEmpty())
             lines << line.trimmed();
     return lines;
+}
+
+// The leftmost and rightmost pixel columns of a header's viewport, within a section's part in view, that
+// hold the dark pixels of a title; -1 for none.
+std::pair<int, int> titleInk(QHeaderView* header, int section)
+{
+    const QImage image = header->viewport()->grab().toImage();
+    const int from = std::max(0, header->sectionViewportPosition(section));
+    const int to =
+        std::min(int(image.width()), header->sectionViewportPosition(section) + header->sectionSize(section));
+    std::pair<int, int> ink{-1, -1};
+    for (int x = from; x < to; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.second = x;
+                break;
+            }
+    return ink;
 }
 
 // Fields of a CSV text by RFC 4180.
@@ -458,6 +479,106 @@ TEST_F(StatisticViewerTest, PrintAsksThenSendsEveryLineToThePrinter)
     EXPECT_EQ(printed, nonEmptyLines(FromCp1251(ReadFileBytes(text))));
     EXPECT_EQ(printed.size(), 42 * 8);
     EXPECT_GE(pages, 3) << "378 lines need several pages";
+}
+
+TEST_F(StatisticViewerTest, APrintedNameLongerThanThePageLosesNothing)
+{
+    QString name;
+    while (name.size() < 170)
+        name += QStringLiteral("Александровская Екатерина Вениаминовна ");
+    name = name.left(170);
+    ASSERT_FALSE(name.endsWith(u' '));
+    TStatistic runs = threeRuns();
+    runs[1].FullName = ToCp1251(name);
+    store(runs);
+    m_viewer->FillStatistic();
+    const QString pdf = printToPdf();
+    MessageScript::answer(MsgYes);
+    click("btnPrint");
+
+    const QStringList printed = pdfLines(pdf);
+    const QString line = QStringLiteral("ФИО тестируемого - ") + name;
+    // The rows a wrapped line takes: from its start up to the record's next line.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < printed.size() && first < 0; ++i)
+        if (printed[i].startsWith(QStringLiteral("ФИО тестируемого - Александровская")))
+            first = i;
+    ASSERT_GE(first, 0) << printed.join(u'\n').toStdString();
+    const qsizetype next = printed.indexOf(QStringLiteral("Группа - ПИ-22"), first);
+    ASSERT_GT(next, first + 1) << "a 170-character name takes more than one row";
+    EXPECT_EQ(printed.mid(first, next - first).join(u' '), line);
+    EXPECT_EQ(printed.size(), 3 * 8 + (next - first - 1));
+}
+
+// A title centred in a column wider than the view sat out of sight: it stands at the column's start.
+TEST_F(StatisticViewerTest, AVeryWideNameColumnShowsItsTitle)
+{
+    store(threeRuns());
+    m_viewer->FillStatistic();
+    m_viewer->show();
+    QHeaderView* header = control<QTableView>("sgStatistc")->horizontalHeader();
+    header->resizeSection(0, 1500);
+    QCoreApplication::processEvents();
+    ASSERT_LT(header->viewport()->width(), 1500);
+    const int title = QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("ФИО"));
+    const auto [left, right] = titleInk(header, 0);
+    ASSERT_GE(left, 0) << "no title in view";
+    EXPECT_LT(right, header->viewport()->width());
+    EXPECT_NEAR(right - left + 1, title, 3) << "the whole title shows";
+    EXPECT_LT(left, 10) << "at the column's start";
+
+    // Scrolled to the end, the view shows the column's last part: the title stays at the start of what shows.
+    m_viewer->resize(1100, 391);
+    auto* grid = control<QTableView>("sgStatistc");
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_LT(header->sectionViewportPosition(0), 0);
+    ASSERT_GT(header->sectionViewportPosition(1), 0) << "part of the name column in view";
+    const auto [shownLeft, shownRight] = titleInk(header, 0);
+    ASSERT_GE(shownLeft, 0) << "no title over the part in view";
+    EXPECT_LT(shownRight, header->sectionViewportPosition(1));
+    EXPECT_NEAR(shownRight - shownLeft + 1, title, 3);
+    EXPECT_LT(shownLeft, 10);
+}
+
+// At the window's first size the titles of an empty file are all in view, each whole in its column.
+TEST_F(StatisticViewerTest, AtTheFirstSizeEveryTitleIsWholeInView)
+{
+    m_viewer->FillStatistic();
+    m_viewer->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_viewer->size(), QSize(709, 391));
+    QHeaderView* header = control<QTableView>("sgStatistc")->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString& title = kTitles[section + 1];
+        EXPECT_GE(header->sectionSize(section) - 2 * margin, metrics.horizontalAdvance(title)) << title.toStdString();
+        EXPECT_LE(header->sectionViewportPosition(section) + header->sectionSize(section), header->viewport()->width())
+            << title.toStdString() << " runs out of view";
+    }
+    const int last = header->count() - 1;
+    const auto [left, right] = titleInk(header, last);
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(right - left + 1, metrics.horizontalAdvance(kTitles.last()), 3) << "the last title shows whole";
+}
+
+// A theme may give the titles a font of their own: the columns fit the titles as that font draws them.
+TEST_F(StatisticViewerTest, TitlesInAFontOfTheirOwnFitTheirColumns)
+{
+    store(threeRuns());
+    QHeaderView* header = control<QTableView>("sgStatistc")->horizontalHeader();
+    QFont font = header->font();
+    font.setPointSize(font.pointSize() * 2);
+    font.setBold(true);
+    header->setFont(font);
+    m_viewer->FillStatistic();
+    const QFontMetrics metrics(font);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString& title = kTitles[section + 1];
+        EXPECT_GE(header->sectionSize(section) - 2 * margin, metrics.horizontalAdvance(title)) << title.toStdString();
+    }
 }
 
 TEST_F(StatisticViewerTest, KeysCloseAndAskForHelp)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,30 @@ QList<QStringList> pdfPages(const QString& pdf)
         result << lines;
     }
     return result;
+}
+
+// How far right pdftotext finds any word, and the page's width, in points.
+struct PdfExtent
+{
+    double pageWidth = 0;
+    double rightmost = 0;
+    int words = 0;
+};
+
+PdfExtent pdfExtent(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    PdfExtent extent;
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+    if (const auto m = page.match(html); m.hasMatch())
+        extent.pageWidth = m.captured(1).toDouble();
+    for (auto it = word.globalMatch(html); it.hasNext(); ++extent.words)
+        extent.rightmost = std::max(extent.rightmost, it.next().captured(1).toDouble());
+    return extent;
 }
 
 class TextPrinterTest : public ::testing::Test
@@ -82,6 +107,56 @@ TEST_F(TextPrinterTest, EveryLineLandsInOrderAndFullPagesBreak)
         EXPECT_NEAR(got.at(i).size(), perPage, 1) << "page " << i + 1;
     EXPECT_LE(got.last().size(), perPage);
 }
+
+struct LongLine
+{
+    const char* name;
+    QString text;
+    QString joiner; // what stands between two rows the line wrapped onto
+};
+
+void PrintTo(const LongLine& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TextPrinterLongLineTest : public TextPrinterTest, public ::testing::WithParamInterface<LongLine>
+{};
+
+// A line wider than the page goes on in the rows below, within the page, with nothing lost: at the spaces
+// where it has them, anywhere in a word longer than a row. The lines around it keep their order.
+TEST_P(TextPrinterLongLineTest, WrapsWithinThePageLosingNothing)
+{
+    const LongLine& c = GetParam();
+    {
+        TextPrinter printer(QStringLiteral("Статистика"));
+        printer.WriteLine(Cp("до"));
+        printer.WriteLine(ToCp1251(c.text));
+        printer.WriteLine(Cp("после"));
+        printer.Finish();
+    }
+    const QList<QStringList> pages = pdfPages(m_pdf);
+    ASSERT_EQ(pages.size(), 1);
+    QStringList rows = pages.first();
+    ASSERT_GE(rows.size(), 4) << "the long line takes two rows at least";
+    EXPECT_EQ(rows.takeFirst(), QStringLiteral("до"));
+    EXPECT_EQ(rows.takeLast(), QStringLiteral("после"));
+    EXPECT_EQ(rows.join(c.joiner), c.text);
+    const PdfExtent extent = pdfExtent(m_pdf);
+    EXPECT_GT(extent.words, 2);
+    EXPECT_GT(extent.pageWidth, 500);
+    EXPECT_LE(extent.rightmost, extent.pageWidth) << "a word runs off the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TextPrinterLongLineTest,
+    ::testing::Values(
+        LongLine{"Words",
+                 QStringLiteral("ФИО тестируемого - ") +
+                     QStringLiteral("Константинопольский Воскресенский Александр Вениаминович ").repeated(3).trimmed(),
+                 QStringLiteral(" ")},
+        LongLine{"OneWord", QStringLiteral("ЩШЖ").repeated(60), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextPrinterTest, NothingWrittenMeansNoJob)
 {

@@ -517,7 +517,10 @@ void TfMain::watchCatalogueFolder()
     m_folderWatcher = new QFileSystemWatcher(this);
     m_folderWatcher->setObjectName(QStringLiteral("FolderWatcher"));
     connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { catalogueFolderChanged(); });
-    connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, [this] { catalogueFolderChanged(); });
+    connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        m_changedContainers.insert(QFileInfo(path).fileName());
+        catalogueFolderChanged();
+    });
     m_folderWatcher->addPath(CatalogueFolder);
     // What the show listed is the starting point: a file unreadable then is new to the first scan.
     m_folderScan.List(CatalogueFolder);
@@ -566,6 +569,7 @@ void TfMain::tmRefreshTimer()
         tmRefresh->start(kRetryMs);
         return;
     }
+    m_changedContainers.clear();
     const QList<TCatalogueEntry> entries = m_folderScan.List(CatalogueFolder);
     QStringList names;
     for (const TCatalogueEntry& entry : entries)
@@ -577,6 +581,11 @@ void TfMain::tmRefreshTimer()
     // The window's own changes are in the list already.
     if (!listShows(entries))
         relistKeepingSelection(entries);
+}
+
+bool TfMain::stillBeingWritten(const QString& name) const
+{
+    return m_changedContainers.contains(name) || m_folderScan.Unfinished().contains(name);
 }
 
 bool TfMain::listShows(const QList<TCatalogueEntry>& entries) const
@@ -819,7 +828,16 @@ void TfMain::actUnzipTestExecute()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShowWaitPanel(QStringLiteral("Идет загрузка теста. Подождите, пожалуйста..."));
     const bool loaded = UnpackTest(CatalogueFolder + name, CurrentTest);
-    if (!loaded) {
+    if (!loaded && stillBeingWritten(name)) {
+        // Not damaged, only not whole yet: the list follows once the copy has settled.
+        m_loadFailed = true;
+        QApplication::restoreOverrideCursor();
+        ShowMessageBox(this,
+                       QStringLiteral("Файл теста ") + name +
+                           QStringLiteral(" еще записывается. Загрузите тест, когда запись закончится."),
+                       QStringLiteral("Ошибки при загрузке"), MsgIcon::Warning, MsgOk);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!loaded) {
         m_loadFailed = true;
         QApplication::restoreOverrideCursor();
         ShowMessageBox(this,

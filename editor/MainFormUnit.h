@@ -7,6 +7,7 @@
 #include "TestModel.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -117,6 +118,8 @@ private:
     void watchContainers(const QStringList& names);
     bool listShows(const QList<TCatalogueEntry>& entries) const;
     void relistKeepingSelection(const QList<TCatalogueEntry>& entries);
+    // Whether a container of the folder changed by other means has not settled yet: it may still be written.
+    bool stillBeingWritten(const QString& name) const;
 
     TCommandLineOptions* CommandLine;
     TEditorViews m_views;
@@ -159,6 +162,7 @@ private:
     QFileSystemWatcher* m_folderWatcher = nullptr;
     QTimer* tmRefresh = nullptr;
     TCatalogueScan m_folderScan;
+    QSet<QString> m_changedContainers; // since the last listing
 };
 
 } // namespace editor

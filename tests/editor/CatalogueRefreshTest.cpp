@@ -42,7 +42,9 @@ protected:
 
     TfMain& open()
     {
-        m_window = std::make_unique<TfMain>(&m_commandLine, editor::TEditorViews{});
+        editor::TEditorViews views;
+        views.TestEditor = StandInEditorFactory(m_record);
+        m_window = std::make_unique<TfMain>(&m_commandLine, views);
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         QCoreApplication::processEvents();
@@ -82,6 +84,7 @@ protected:
     }
 
     editor::TCommandLineOptions m_commandLine;
+    std::shared_ptr<StandInEditorRecord> m_record = std::make_shared<StandInEditorRecord>();
     std::unique_ptr<TfMain> m_window;
 };
 
@@ -195,6 +198,33 @@ TEST_F(CatalogueRefreshTest, TheWindowsOwnRenameAndHeaderChangeLeaveTheListAsItI
     EXPECT_EQ(list()->topLevelItem(1), renamed);
     EXPECT_EQ(selectedFile(), QStringLiteral("b.tst"));
     EXPECT_EQ(box("eCaption")->text(), QStringLiteral("Оптика"));
+}
+
+TEST_F(CatalogueRefreshTest, AContainerBeingWrittenOverIsNotTakenForDamaged)
+{
+    open();
+    select(QStringLiteral("c.tst"));
+    const QByteArray whole = ReadFileBytes(outside(QStringLiteral("b.tst")));
+    const QString path = testsFolder() + QStringLiteral("c.tst");
+    WriteFileBytes(path, whole.left(whole.size() / 2));
+    ASSERT_TRUE(changeSeen());
+    m_record->save = false;
+    m_window->actEditTestExecute();
+    EXPECT_EQ(MessageScript::shown().size(), 1);
+    EXPECT_EQ(MessageScript::shown().value(0).text,
+              QStringLiteral("Файл теста c.tst еще записывается. Загрузите тест, когда запись закончится."));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".err")));
+    EXPECT_EQ(m_record->created, 0);
+
+    // Once whole it loads.
+    WriteFileBytes(path, whole);
+    m_window->tmRefreshTimer();
+    select(QStringLiteral("c.tst"));
+    m_window->actEditTestExecute();
+    EXPECT_EQ(m_record->created, 1);
+    EXPECT_EQ(m_record->given.Caption, Cp("Биология"));
+    EXPECT_EQ(MessageScript::shown().size(), 1);
 }
 
 TEST_F(CatalogueRefreshTest, TheListWaitsWhileTheWindowWorksBehindItsWaitPanel)

@@ -31,6 +31,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +50,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace editor {
 
@@ -400,6 +403,7 @@ void TfMain::FormShow()
     QDir().mkpath(CatalogueFolder);
     InstallContainer(CommandLine->FileName);
     RefreshList();
+    watchCatalogueFolder();
     ToolBar->setVisible(N_ToolBarOnOff->isChecked());
     statusBar()->setVisible(N_StatusOnOff->isChecked());
 }
@@ -439,24 +443,9 @@ void TfMain::FormClose()
 
 void TfMain::RefreshList()
 {
-    lbTests->clear();
-    TestFileNames.clear();
+    fillList(ListCatalogue(CatalogueFolder));
     const QString wanted = BareFileName(CommandLine->FileName);
-    int wantedRow = -1;
-    const QIcon icon(TestIcon());
-    for (const TCatalogueEntry& entry : ListCatalogue(CatalogueFolder)) {
-        // A container without comment is no test; a comment of a lone separator still is one.
-        if (entry.Comment.isEmpty())
-            continue;
-        if (!wanted.isEmpty() && entry.FileName == wanted)
-            wantedRow = int(TestFileNames.size());
-        TestFileNames.append(entry.FileName);
-        auto* item = new QTreeWidgetItem(
-            lbTests, {FromCp1251(entry.Caption()), entry.FileName, FromCp1251(entry.Description())});
-        item->setIcon(0, icon);
-        for (int column = 0; column < 3; ++column)
-            item->setToolTip(column, item->text(column));
-    }
+    const int wantedRow = wanted.isEmpty() ? -1 : int(TestFileNames.indexOf(wanted));
     m_lastShownRow = -1;
     if (wantedRow >= 0) {
         CommandLine->FileName.clear();
@@ -464,6 +453,24 @@ void TfMain::RefreshList()
     }
     lbTestsClick();
     setCountPanel();
+}
+
+void TfMain::fillList(const QList<TCatalogueEntry>& entries)
+{
+    lbTests->clear();
+    TestFileNames.clear();
+    const QIcon icon(TestIcon());
+    for (const TCatalogueEntry& entry : entries) {
+        // A container without comment is no test; a comment of a lone separator still is one.
+        if (entry.Comment.isEmpty())
+            continue;
+        TestFileNames.append(entry.FileName);
+        auto* item = new QTreeWidgetItem(
+            lbTests, {FromCp1251(entry.Caption()), entry.FileName, FromCp1251(entry.Description())});
+        item->setIcon(0, icon);
+        for (int column = 0; column < 3; ++column)
+            item->setToolTip(column, item->text(column));
+    }
 }
 
 void TfMain::setCountPanel()
@@ -523,6 +530,144 @@ void TfMain::eFileNameChange()
 {
     if (!m_filling && selectedRow() >= 0)
         btnSaveTestInfo->setEnabled(true);
+}
+
+// Watching the folder ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A copy settles before it is listed; a container that could not be read yet is tried again a little later.
+constexpr int kSettleMs = 300;
+constexpr int kRetryMs = 1000;
+
+} // namespace
+
+void TfMain::watchCatalogueFolder()
+{
+    if (m_folderWatcher)
+        return;
+    tmRefresh = new QTimer(this);
+    tmRefresh->setObjectName(QStringLiteral("tmRefresh"));
+    tmRefresh->setSingleShot(true);
+    connect(tmRefresh, &QTimer::timeout, this, Guarded([this] { tmRefreshTimer(); }));
+    m_folderWatcher = new QFileSystemWatcher(this);
+    m_folderWatcher->setObjectName(QStringLiteral("FolderWatcher"));
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { catalogueFolderChanged(); });
+    connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        m_changedContainers.insert(QFileInfo(path).fileName());
+        catalogueFolderChanged();
+    });
+    m_folderWatcher->addPath(CatalogueFolder);
+    // What the show listed is the starting point: a file unreadable then is new to the first scan.
+    m_folderScan.List(CatalogueFolder);
+    QStringList names = TestFileNames;
+    names += m_folderScan.Unfinished();
+    watchContainers(names);
+    if (!m_folderScan.Unfinished().isEmpty())
+        tmRefresh->start(kRetryMs);
+}
+
+void TfMain::catalogueFolderChanged()
+{
+    // Every change starts the wait again: a file being written is listed once it has been quiet a moment.
+    tmRefresh->start(kSettleMs);
+}
+
+void TfMain::watchContainers(const QStringList& names)
+{
+    QStringList wanted;
+    for (const QString& name : names)
+        wanted << CatalogueFolder + name;
+    QStringList gone;
+    for (const QString& path : m_folderWatcher->files())
+        if (!wanted.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        m_folderWatcher->removePaths(gone);
+    // A file replaced by a rename is a new file: watched again under its name.
+    const QStringList watched = m_folderWatcher->files();
+    QStringList added;
+    for (const QString& path : wanted)
+        if (!watched.contains(path))
+            added << path;
+    if (!added.isEmpty())
+        m_folderWatcher->addPaths(added);
+}
+
+void TfMain::tmRefreshTimer()
+{
+    if (!m_folderWatcher)
+        return;
+    tmRefresh->stop();
+    // Not under a box, a dialog or the wait panel: the window's own work holds row indexes of the list.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && modal != this) || !centralWidget()->isEnabled() || SharedZip()->IsBusy()) {
+        tmRefresh->start(kRetryMs);
+        return;
+    }
+    m_changedContainers.clear();
+    const QList<TCatalogueEntry> entries = m_folderScan.List(CatalogueFolder);
+    QStringList names;
+    for (const TCatalogueEntry& entry : entries)
+        names << entry.FileName;
+    names += m_folderScan.Unfinished();
+    watchContainers(names);
+    if (!m_folderScan.Unfinished().isEmpty())
+        tmRefresh->start(kRetryMs);
+    // The window's own changes are in the list already.
+    if (!listShows(entries))
+        relistKeepingSelection(entries);
+}
+
+bool TfMain::stillBeingWritten(const QString& name) const
+{
+    return m_changedContainers.contains(name) || m_folderScan.Unfinished().contains(name);
+}
+
+bool TfMain::listShows(const QList<TCatalogueEntry>& entries) const
+{
+    int row = 0;
+    for (const TCatalogueEntry& entry : entries) {
+        if (entry.Comment.isEmpty())
+            continue;
+        if (row >= TestFileNames.size() || TestFileNames.at(row) != entry.FileName)
+            return false;
+        const QTreeWidgetItem* item = lbTests->topLevelItem(row);
+        if (item->text(0) != FromCp1251(entry.Caption()) || item->text(2) != FromCp1251(entry.Description()))
+            return false;
+        ++row;
+    }
+    return row == TestFileNames.size();
+}
+
+void TfMain::relistKeepingSelection(const QList<TCatalogueEntry>& entries)
+{
+    const int row = selectedRow();
+    const QString selected = row >= 0 ? TestFileNames.at(row) : QString();
+    const int scroll = lbTests->verticalScrollBar()->value();
+    int again = -1;
+    {
+        const QSignalBlocker quiet(lbTests);
+        fillList(entries);
+        again = selected.isEmpty() ? -1 : int(TestFileNames.indexOf(selected));
+        if (again >= 0)
+            lbTests->setCurrentItem(lbTests->topLevelItem(again));
+    }
+    lbTests->verticalScrollBar()->setValue(scroll);
+    if (again >= 0) {
+        lbTests->scrollToItem(lbTests->topLevelItem(again));
+        // The same container stays in the box with what was typed; a header changed on disk is shown
+        // unless the teacher has typed over it.
+        const TCatalogueEntry& entry = *std::find_if(entries.begin(), entries.end(),
+                                                     [&](const TCatalogueEntry& e) { return e.FileName == selected; });
+        const bool changedOnDisk =
+            entry.Caption() != CurrentTest.Caption || entry.Description() != CurrentTest.Description;
+        m_lastShownRow = changedOnDisk && !btnSaveTestInfo->isEnabled() ? -1 : again;
+    } else {
+        m_lastShownRow = -1;
+    }
+    lbTestsClick();
+    setCountPanel();
 }
 
 // Information box -------------------------------------------------------------------------------------------
@@ -730,7 +875,16 @@ void TfMain::actUnzipTestExecute()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShowWaitPanel(QStringLiteral("Идет загрузка теста. Подождите, пожалуйста..."));
     const bool loaded = UnpackTest(CatalogueFolder + name, CurrentTest);
-    if (!loaded) {
+    if (!loaded && stillBeingWritten(name)) {
+        // Not damaged, only not whole yet: the list follows once the copy has settled.
+        m_loadFailed = true;
+        QApplication::restoreOverrideCursor();
+        ShowMessageBox(this,
+                       QStringLiteral("Файл теста ") + name +
+                           QStringLiteral(" еще записывается. Загрузите тест, когда запись закончится."),
+                       QStringLiteral("Ошибки при загрузке"), MsgIcon::Warning, MsgOk);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!loaded) {
         m_loadFailed = true;
         QApplication::restoreOverrideCursor();
         ShowMessageBox(this,

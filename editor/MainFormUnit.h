@@ -1,22 +1,26 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "CommandLineOptions.h"
 #include "EditorViews.h"
 #include "Placement.h"
 #include "TestModel.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
 
 class QAction;
 class QEventLoop;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class TWaitPanel;
@@ -68,6 +72,9 @@ public:
     void N_ToolBarOnOffClick();
     void N_StatusOnOffClick();
     void N_AboutClick();
+    // Lists the catalogue folder again once it has settled after a change made by other means, keeping the
+    // selected container and what the information box shows.
+    void tmRefreshTimer();
 
     // Whether the show's work (install, listing, the edit asked for on the command line) is done.
     bool ShowDone() const { return m_showDone; }
@@ -108,6 +115,17 @@ private:
     // Runs the test editor window until the teacher cancels or the saved test is packed; a pack that fails is
     // told and the window runs again on the test as saved. True when packed.
     bool editAndPack(TestEditorView& view, const std::function<void(const TTest&)>& pack);
+    // Rows and names of the entries that have a comment, in their order.
+    void fillList(const QList<TCatalogueEntry>& entries);
+    // Watches the catalogue folder and its containers from now on.
+    void watchCatalogueFolder();
+    void catalogueFolderChanged();
+    // The containers to watch besides the folder: a copy into an existing name changes no folder entry.
+    void watchContainers(const QStringList& names);
+    bool listShows(const QList<TCatalogueEntry>& entries) const;
+    void relistKeepingSelection(const QList<TCatalogueEntry>& entries);
+    // Whether a container of the folder changed by other means has not settled yet: it may still be written.
+    bool stillBeingWritten(const QString& name) const;
 
     TCommandLineOptions* CommandLine;
     TEditorViews m_views;
@@ -148,6 +166,10 @@ private:
     bool m_framed = false; // the frame was known once and the window kept on the screen
     bool m_showDone = false;
     QEventLoop* m_loop = nullptr; // of ShowModal
+    QFileSystemWatcher* m_folderWatcher = nullptr;
+    QTimer* tmRefresh = nullptr;
+    TCatalogueScan m_folderScan;
+    QSet<QString> m_changedContainers; // since the last listing
 };
 
 } // namespace editor

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "ScreenGeometry.h"
 #include "SharedZip.h"
+#include "TestPictures.h"
 #include "TextUtils.h"
 #include "VelmApplication.h"
 #include "WindowKeys.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,6 +72,49 @@ private:
     std::function<bool(const QKeyEvent&)> m_handler;
 };
 
+// The tests stand in rows as in the catalogue, the caption beside the picture, wrapped to the list's width.
+class RowsAcross : public QObject
+{
+public:
+    // Made once the rows are in: the list is kept wide enough for the longest word of a caption.
+    explicit RowsAcross(QListWidget* list) : QObject(list), m_list(list)
+    {
+        int word = 0;
+        for (int i = 0; i < list->count(); ++i)
+            for (const QString& w : list->item(i)->text().split(u' '))
+                word = qMax(word, list->fontMetrics().horizontalAdvance(w));
+        const int chrome = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                           2 * list->spacing() + kMargins;
+        list->setMinimumWidth(list->iconSize().width() + word + chrome);
+        list->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const int width = m_list->viewport()->width() - 2 * m_list->spacing();
+        const QSize picture = m_list->iconSize();
+        const int room = qMax(1, width - picture.width() - kMargins);
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem* item = m_list->item(i);
+            const int text =
+                m_list->fontMetrics().boundingRect(QRect(0, 0, room, 1 << 16), Qt::TextWordWrap, item->text()).height();
+            item->setSizeHint(QSize(width, qMax(picture.height(), text) + 8));
+        }
+    }
+
+    // The delegate's margins around the picture and the text.
+    static constexpr int kMargins = 16;
+    QListWidget* m_list;
+};
+
 } // namespace
 
 TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString& catalogueFolder,
@@ -92,20 +137,21 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     setMinimumSize(434, 268);
 
     lvTests->setObjectName(QStringLiteral("lvTests"));
-    lvTests->setViewMode(QListView::IconMode);
+    lvTests->setViewMode(QListView::ListMode);
     lvTests->setIconSize(QSize(48, 48));
-    lvTests->setGridSize(QSize(130, 86));
     lvTests->setResizeMode(QListView::Adjust);
     lvTests->setMovement(QListView::Static);
     lvTests->setWordWrap(true);
+    lvTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvTests->setSelectionMode(QAbstractItemView::SingleSelection);
-    const QIcon testIcon(QStringLiteral(":/merge/test48"));
+    const QIcon testIcon(TestIcon());
     for (int r = 0; r < m_rows.size(); ++r) {
         auto* item = new QListWidgetItem(testIcon, m_rows.at(r).Caption, lvTests);
         item->setData(IndexRole, r);
         item->setToolTip(m_rows.at(r).Description.isEmpty() ? m_rows.at(r).Caption : m_rows.at(r).Description);
     }
+    new RowsAcross(lvTests);
 
     tvResultTest->setObjectName(QStringLiteral("tvResultTest"));
     tvResultTest->setHeaderHidden(true);
@@ -133,13 +179,13 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     QFont hintFont = hint->font();
     hintFont.setPointSizeF(hintFont.pointSizeF() * 0.8);
     hint->setFont(hintFont);
+    hint->setMinimumWidth(qMax(300, hint->sizeHint().width()));
     sbHint->addWidget(hint, 1);
 
     pnlWait->setObjectName(QStringLiteral("pnlWait"));
     pnlWait->setAlignment(Qt::AlignCenter);
     pnlWait->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlWait->setAutoFillBackground(true);
-    pnlWait->setFixedSize(260, 60);
     // The whole window is disabled while it repacks; the panel must still read clearly.
     QPalette waitColours = pnlWait->palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Window, QPalette::Light, QPalette::Dark})
@@ -148,6 +194,7 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     QFont waitFont = pnlWait->font();
     waitFont.setBold(true);
     pnlWait->setFont(waitFont);
+    pnlWait->setFixedSize(qMax(260, pnlWait->sizeHint().width() + 24), 60);
     pnlWait->hide();
 
     auto* left = new QVBoxLayout;
@@ -174,6 +221,9 @@ TfMerge::TfMerge(QWidget* owner, const QList<TCatalogueRow>& rows, const QString
     layout->addLayout(panes, 1);
     layout->addLayout(buttons);
     layout->addWidget(sbHint);
+    // A font bigger than the design's widens the window rather than cutting its captions.
+    setMinimumSize(minimumSize().expandedTo(layout->minimumSize()));
+    resize(size().expandedTo(minimumSize()));
 
     ConnectGuarded(lvTests, &QListWidget::itemSelectionChanged, this, &TfMerge::lvTestsClick);
     ConnectGuarded(lvTests, &QListWidget::itemClicked, this, &TfMerge::lvTestsClick);
@@ -292,7 +342,7 @@ void TfMerge::rebuildTree(int expandRow)
     if (expandRow >= 0)
         expanded.insert(expandRow);
 
-    const QIcon pictures[] = {QIcon(QStringLiteral(":/merge/test")), QIcon(QStringLiteral(":/merge/copy")),
+    const QIcon pictures[] = {QIcon(TestIcon()), QIcon(QStringLiteral(":/merge/copy")),
                               QIcon(QStringLiteral(":/merge/move"))};
     tvResultTest->clear();
     QTreeWidgetItem* reselect = nullptr;

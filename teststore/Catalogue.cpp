@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -25,11 +26,19 @@ QString CatalogueFolderPath()
     return ProgramFolder() + QStringLiteral("Tests/");
 }
 
+namespace {
+
+QStringList containerNames(const QString& base)
+{
+    return QDir(base).entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
 QList<TCatalogueEntry> ListCatalogue(const QString& folder)
 {
     const QString base = WithTrailingSlash(folder);
-    const QStringList names =
-        QDir(base).entryList({QStringLiteral("*.tst")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = containerNames(base);
     QList<TCatalogueEntry> entries;
     entries.reserve(names.size());
     for (const QString& name : names) {
@@ -37,6 +46,30 @@ QList<TCatalogueEntry> ListCatalogue(const QString& folder)
         if (TSharedZip::ReadComment(base + name, entry.Comment))
             entries.append(std::move(entry));
     }
+    return entries;
+}
+
+QList<TCatalogueEntry> TCatalogueScan::List(const QString& folder)
+{
+    const QString base = WithTrailingSlash(folder);
+    QList<TCatalogueEntry> entries;
+    QHash<QString, Stamp> unreadable;
+    m_unfinished.clear();
+    for (const QString& name : containerNames(base)) {
+        TCatalogueEntry entry{name, {}};
+        if (TSharedZip::ReadComment(base + name, entry.Comment)) {
+            entries.append(std::move(entry));
+            continue;
+        }
+        // A copy still being written has no end record yet: it reads as no archive until it is whole.
+        const QFileInfo info(base + name);
+        const Stamp stamp{info.size(), info.lastModified()};
+        const auto before = m_unreadable.constFind(name);
+        if (before == m_unreadable.cend() || !(*before == stamp))
+            m_unfinished.append(name);
+        unreadable.insert(name, stamp);
+    }
+    m_unreadable = std::move(unreadable);
     return entries;
 }
 

@@ -9,7 +9,6 @@
 #include "Folders.h"
 #include "InstallSettings.h"
 #include "MergePlan.h"
-#include "MessageBox.h"
 #include "SharedZip.h"
 #include "TestStore.h"
 #include "TextUtils.h"
@@ -92,7 +91,6 @@ int main(int argc, char** argv)
     if (!temporary.isValid())
         return 2;
     const QString root = temporary.path() + u'/';
-    MessageScript::begin();
     SetProgramFolder(root);
     QFile ini(root + QStringLiteral("Tests.ini"));
     if (!ini.open(QIODevice::WriteOnly) || ini.write("[Options]\r\n") < 0)

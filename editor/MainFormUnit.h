@@ -141,6 +141,7 @@ private:
     bool m_shown = false;
     bool m_showDone = false;
     QEventLoop* m_loop = nullptr; // of ShowModal
+    bool m_importing = false;     // questions are read on another thread under the wait panel
 };
 
 } // namespace editor

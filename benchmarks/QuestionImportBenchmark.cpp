@@ -1,5 +1,6 @@
 // Imports a GIFT file of 10 000 questions and a Moodle XML file of 10 000 questions with 1 000 embedded pictures,
-// and sets the XML time beside the floor of just parsing the same file (xmllint --noout).
+// and sets the XML time beside the floor of just parsing the same file (xmllint --noout). Then the memory that
+// text banks of the largest size read take, each imported by a process of its own.
 // Run by hand: build/benchmarks/question_import_benchmark
 
 #include "BenchmarkSupport.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -107,10 +109,41 @@ double streamReaderMs(const QString& path)
     });
 }
 
+// Text banks of the largest size read, of what costs the most per byte.
+QList<std::pair<const char*, QByteArray>> largestBanks()
+{
+    const auto bank = [](const QByteArray& head, const QByteArray& unit, const QByteArray& tail) -> QByteArray {
+        return head + unit.repeated((MaxTextBankBytes - head.size() - tail.size()) / unit.size()) + tail;
+    };
+    return {
+        {"GIFT, one question of the shortest answers", bank("Q{", "~a", "=b}\n")},
+        {"GIFT, answer blocks on lines of their own", bank("", "Q{}\n", "")},
+        {"GIFT, answer blocks apart", bank("", "Q{}\n\n", "")},
+        {"GIFT, ordinary questions", bank("", "::Вопрос::Какой вариант верен? {=Верный ~Неверный ~Другой}\n\n", "")},
+        {"Aiken, one question of the shortest options", bank("Q?\n", "A. x\n", "ANSWER: A\n")},
+        {"Aiken, options outside questions", bank("", "A. x\n", "Где?\nA. Здесь\nB. Там\nANSWER: A\n")},
+    };
+}
+
+// In the child process: imports the file and prints the growth of the resident memory in KiB.
+int measureImport(const QString& path, const QString& folder)
+{
+    const long before = CurrentRssKiB();
+    TTest test;
+    TImportReport report;
+    const bool ok = ImportQuestions(path, TQuestionFormat::Auto, folder, test, report);
+    std::printf("%ld %d %d\n", PeakRssKiB() - before, ok ? report.Read : -1, int(test.Questions.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--memory") {
+        QCoreApplication app(argc, argv);
+        return measureImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     PinToCoresWhenAsked(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
@@ -138,5 +171,22 @@ int main(int argc, char** argv)
     std::printf("xmllint --noout of the same XML: %.1f ms; ratio %.2f (goal <= 3)\n", floorMs, xmlMs / floorMs);
     std::printf("QXmlStreamReader alone over the same XML: %.1f ms\n", readerMs);
     std::printf("peak memory %ld KiB\n", PeakRssKiB());
+
+    for (const auto& [name, bytes] : largestBanks()) {
+        const QString path = dir.filePath(QStringLiteral("largest.txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return 1;
+        f.close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), path, dir.path()});
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const double mib = figures.value(0).toLong() / 1024.0;
+        std::printf("%s: %.1f MB file, %.0f MiB resident while imported (%.1f times the file), %s questions read, "
+                    "%s imported\n",
+                    name, bytes.size() / 1048576.0, mib, mib * 1048576.0 / bytes.size(), figures.value(1).constData(),
+                    figures.value(2).constData());
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "MainFormUnit.h"
 
 #include "AboutFormUnit.h"
+#include "BackgroundWork.h"
 #include "Catalogue.h"
 #include "Container.h"
 #include "ContainerFiles.h"
@@ -418,7 +419,7 @@ void TfMain::FormActivate()
 
 void TfMain::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
+    if (m_importing || !FormCloseQuery()) {
         event->ignore();
         return;
     }
@@ -827,7 +828,34 @@ void TfMain::actImportQuestionsExecute()
     TTest imported;
     TImportReport report;
     const QString fileName = QFileInfo(chosen).fileName();
-    if (!ImportQuestions(chosen, format, pictures, imported, report) || imported.Questions.isEmpty()) {
+    bool read = false;
+    {
+        // A large bank takes a while: it is read on a thread of its own, the window alive under the wait panel.
+        // The window's commands, their shortcuts too, wait until it is over: held before the panel shows, as
+        // showing it already lets events in.
+        m_importing = true;
+        QList<QAction*> held;
+        for (QAction* action : actions())
+            if (action->isEnabled()) {
+                action->setEnabled(false);
+                held.append(action);
+            }
+        struct Done
+        {
+            TfMain* window;
+            const QList<QAction*>& held;
+            ~Done()
+            {
+                for (QAction* action : held)
+                    action->setEnabled(true);
+                window->m_importing = false;
+                window->HideWaitPanel();
+            }
+        } done{this, held};
+        ShowWaitPanel(QStringLiteral("Идет импорт вопросов. Подождите, пожалуйста..."));
+        RunAwayFromWindow([&] { read = ImportQuestions(chosen, format, pictures, imported, report); });
+    }
+    if (!read || imported.Questions.isEmpty()) {
         ShowMessageBox(this, ImportRefusalText(fileName, report), QStringLiteral("Ошибка импорта"), MsgIcon::Error,
                        MsgOk);
         return;

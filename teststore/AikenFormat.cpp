@@ -1,20 +1,33 @@
 #include "AikenFormat.h"
 
-#include <QRegularExpression>
-
 namespace {
 
-const QRegularExpression& optionLine()
+// As Moodle reads them: a capital letter, "." or ")", then the text with or without a blank before it.
+bool isOption(QStringView line, QChar& letter, QStringView& text)
 {
-    static const QRegularExpression re(QStringLiteral("^([A-Z])[.)]\\s+(.*)$"));
-    return re;
+    if (line.size() < 2 || line[0] < u'A' || line[0] > u'Z' || (line[1] != u'.' && line[1] != u')'))
+        return false;
+    letter = line[0];
+    text = line.sliced(2).trimmed();
+    return true;
 }
 
-const QRegularExpression& answerLine()
+// "ANSWER: X", the letter of the right option.
+bool isAnswer(QStringView line, QStringView& letter)
 {
-    static const QRegularExpression re(QStringLiteral("^ANSWER\\s*:\\s*(\\S*)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
+    if (!line.startsWith(u"ANSWER", Qt::CaseInsensitive))
+        return false;
+    QStringView rest = line.sliced(6).trimmed();
+    if (!rest.startsWith(u':'))
+        return false;
+    rest = rest.sliced(1).trimmed();
+    qsizetype end = 0;
+    while (end < rest.size() && !rest[end].isSpace())
+        ++end;
+    if (end < rest.size())
+        return false; // more than one word after the colon: a question line of its own
+    letter = rest;
+    return true;
 }
 
 } // namespace
@@ -22,28 +35,35 @@ const QRegularExpression& answerLine()
 bool LooksLikeAiken(QStringView text)
 {
     bool option = false;
-    for (QStringView line : text.split(u'\n')) {
+    TForeignLines lines(text);
+    for (QStringView line; lines.next(line);) {
         line = line.trimmed();
-        if (optionLine().match(line).hasMatch())
+        QChar letter;
+        QStringView rest;
+        if (isOption(line, letter, rest))
             option = true;
-        else if (option && answerLine().match(line).hasMatch())
+        else if (option && isAnswer(line, rest))
             return true;
     }
     return false;
 }
 
-void ReadAiken(const QString& text, const TForeignSink& sink)
+void ReadAiken(const QString& text, const TForeignSink& sink, const TForeignLineSink& strays)
 {
     int number = 0;
-    QStringList questionLines;
+    QString questionText;
+    bool started = false;
     QList<QPair<QChar, QString>> options;
+    bool tooManyOptions = false;
 
     auto emitQuestion = [&](const QString& unsupported, const QString& letter) {
         TForeignQuestion q;
         q.Number = ++number;
-        q.Text = questionLines.join(u' ').simplified();
+        q.Text = questionText.simplified();
         q.Unsupported = unsupported;
-        if (unsupported.isEmpty()) {
+        if (tooManyOptions)
+            q.Unsupported = QStringLiteral("вариантов ответа больше %1").arg(ForeignMaxAnswers);
+        if (q.Unsupported.isEmpty()) {
             q.Kind = TForeignKind::SingleChoice;
             bool found = false;
             for (const auto& [l, t] : options) {
@@ -57,30 +77,52 @@ void ReadAiken(const QString& text, const TForeignSink& sink)
             }
         }
         sink(std::move(q));
-        questionLines.clear();
+        questionText.clear();
+        started = false;
         options.clear();
+        tooManyOptions = false;
+    };
+    // An option or ANSWER line before any question line: Moodle leaves it out with "question not started".
+    auto stray = [&](int line, QStringView view) {
+        if (strays)
+            strays(line, view.toString(), QStringLiteral("вопрос не начат"));
     };
 
-    for (QStringView view : QStringView(text).split(u'\n')) {
-        const QString line = view.trimmed().toString();
-        if (line.isEmpty())
+    TForeignLines lines(text);
+    for (QStringView view; lines.next(view);) {
+        const QStringView line = view.trimmed();
+        // Moodle passes over lines shorter than two characters.
+        if (line.size() < 2)
             continue;
-        if (const QRegularExpressionMatch m = answerLine().match(line); m.hasMatch() && !questionLines.isEmpty()) {
-            if (options.isEmpty())
+        QStringView letter;
+        if (isAnswer(line, letter)) {
+            if (!started)
+                stray(lines.number(), line);
+            else if (options.isEmpty())
                 emitQuestion(QStringLiteral("нет вариантов ответа перед строкой ANSWER"), {});
             else
-                emitQuestion({}, m.captured(1));
+                emitQuestion({}, letter.toString());
             continue;
         }
-        if (const QRegularExpressionMatch m = optionLine().match(line); m.hasMatch() && !questionLines.isEmpty()) {
-            options.append({m.captured(1).at(0), m.captured(2)});
+        QChar optionLetter;
+        QStringView optionText;
+        if (isOption(line, optionLetter, optionText)) {
+            if (!started)
+                stray(lines.number(), line);
+            else if (options.size() == ForeignMaxAnswers)
+                tooManyOptions = true;
+            else
+                options.append({optionLetter, optionText.toString()});
             continue;
         }
         // A text line after the options: the question before it had no ANSWER line.
-        if (!options.isEmpty())
+        if (!options.isEmpty() || tooManyOptions)
             emitQuestion(QStringLiteral("нет строки ANSWER"), {});
-        questionLines.append(line);
+        if (started)
+            questionText += u' ';
+        questionText += line;
+        started = true;
     }
-    if (!questionLines.isEmpty())
+    if (started)
         emitQuestion(QStringLiteral("нет строки ANSWER"), {});
 }

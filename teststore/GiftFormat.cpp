@@ -2,10 +2,9 @@
 
 #include "HtmlText.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -13,7 +12,7 @@ namespace {
 constexpr char16_t kFirstPlaceholder = 0xE000;
 const QString kSpecials = QStringLiteral("\\~=#{}:");
 
-QString protectEscapes(const QString& text)
+QString protectEscapes(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -38,12 +37,20 @@ QString protectEscapes(const QString& text)
     return out;
 }
 
-QString restoreEscapes(QString text)
+// The parts one after another with the escaped characters back.
+QString restored(std::initializer_list<QStringView> parts)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    QString text;
+    text.reserve(size);
+    for (const QStringView part : parts)
+        text += part;
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
         if (u >= kFirstPlaceholder && u < kFirstPlaceholder + kSpecials.size())
-            text[i] = kSpecials.at(u - kFirstPlaceholder);
+            c = kSpecials.at(u - kFirstPlaceholder);
     }
     return text;
 }
@@ -56,150 +63,173 @@ enum class TextFormat
     Markdown
 };
 
-// Takes a leading format marker off the text.
-TextFormat takeFormatMarker(QString& text)
+// Takes a leading format marker off the text; without one the text is of the given format.
+TextFormat takeFormatMarker(QStringView& text, TextFormat otherwise)
 {
-    static const QRegularExpression marker(QStringLiteral("^\\s*\\[(html|moodle|plain|markdown)\\]"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = marker.match(text);
-    if (!m.hasMatch())
-        return TextFormat::Moodle;
-    const QString name = m.captured(1).toLower();
-    text.remove(0, m.capturedLength());
-    if (name == QLatin1String("html"))
-        return TextFormat::Html;
-    if (name == QLatin1String("plain"))
-        return TextFormat::Plain;
-    if (name == QLatin1String("markdown"))
-        return TextFormat::Markdown;
-    return TextFormat::Moodle;
+    static const struct
+    {
+        QStringView name;
+        TextFormat format;
+    } markers[] = {{u"[html]", TextFormat::Html},
+                   {u"[moodle]", TextFormat::Moodle},
+                   {u"[plain]", TextFormat::Plain},
+                   {u"[markdown]", TextFormat::Markdown}};
+    const QStringView start = text.trimmed();
+    for (const auto& m : markers)
+        if (start.startsWith(m.name, Qt::CaseInsensitive)) {
+            text = start.sliced(m.name.size());
+            return m.format;
+        }
+    return otherwise;
 }
 
-// A text of the question as the model will hold it: escapes back, HTML to plain text, blanks collapsed.
-QString finished(const QString& protectedText, TextFormat format)
+// A text as the model will hold it: HTML made plain, blanks collapsed; markdown and plain text stay as written.
+QString finished(QString text, TextFormat format)
 {
-    const QString text = restoreEscapes(protectedText);
-    return format == TextFormat::Html ? HtmlToPlainText(text) : text.simplified();
+    return format == TextFormat::Html ? HtmlToPlainText(text) : std::move(text).simplified();
 }
 
 struct Answer
 {
     QChar mark; // '=' or '~'
-    QString text;
+    QStringView text;
     bool weighted = false;
     double percent = 0;
 };
 
-// Splits the answer block at its '=' and '~' marks; false when text stands before the first mark.
-bool splitAnswers(const QString& block, QList<Answer>& answers)
+enum class Split
+{
+    Done,
+    NoMark,  // text stands before the first mark
+    TooMany, // more answers than a question holds
+};
+
+// Splits the answer block at its '=' and '~' marks.
+Split splitAnswers(QStringView block, QList<Answer>& answers)
 {
     qsizetype i = 0;
     while (i < block.size() && block.at(i).isSpace())
         ++i;
     if (i < block.size() && block.at(i) != u'=' && block.at(i) != u'~')
-        return false;
+        return Split::NoMark;
+    // Counted first: a block of millions of answers is refused without a list of them.
+    if (std::count_if(block.begin() + i, block.end(), [](QChar c) { return c == u'=' || c == u'~'; }) >
+        ForeignMaxAnswers)
+        return Split::TooMany;
     while (i < block.size()) {
         Answer a;
         a.mark = block.at(i);
         qsizetype end = i + 1;
         while (end < block.size() && block.at(end) != u'=' && block.at(end) != u'~')
             ++end;
-        QString body = block.mid(i + 1, end - i - 1).trimmed();
+        QStringView body = block.sliced(i + 1, end - i - 1).trimmed();
         // "%50%" in front gives the weight.
         if (body.startsWith(u'%')) {
             const qsizetype close = body.indexOf(u'%', 1);
             if (close > 0) {
                 bool ok = false;
-                const double p = body.mid(1, close - 1).trimmed().toDouble(&ok);
+                const double p = body.sliced(1, close - 1).trimmed().toDouble(&ok);
                 if (ok && std::isfinite(p)) {
                     a.weighted = true;
                     a.percent = std::clamp(p, -100.0, 100.0);
-                    body = body.mid(close + 1);
+                    body = body.sliced(close + 1);
                 }
             }
         }
         // Feedback after '#' is dropped.
         const qsizetype hash = body.indexOf(u'#');
-        a.text = hash < 0 ? body : body.left(hash);
+        a.text = hash < 0 ? body : body.first(hash);
         answers.append(a);
         i = end;
     }
-    return true;
+    return Split::Done;
 }
 
-TForeignQuestion parseQuestion(const QString& chunk, int number)
+TForeignQuestion parseQuestion(QStringView chunk, int number)
 {
     TForeignQuestion q;
     q.Number = number;
-    QString s = protectEscapes(chunk).trimmed();
-    if (s.startsWith(QStringLiteral("::"))) {
-        const qsizetype end = s.indexOf(QStringLiteral("::"), 2);
+    const QString protectedText = protectEscapes(chunk);
+    QStringView s = QStringView(protectedText).trimmed();
+    if (s.startsWith(u"::")) {
+        const qsizetype end = s.indexOf(u"::", 2);
         if (end > 0) {
-            q.Title = restoreEscapes(s.mid(2, end - 2)).simplified();
-            s = s.mid(end + 2);
+            q.Title = restored({s.sliced(2, end - 2)}).simplified();
+            s = s.sliced(end + 2);
         }
     }
     const qsizetype open = s.indexOf(u'{');
     if (open < 0) {
-        q.Title = q.Title.isEmpty() ? restoreEscapes(s).simplified() : q.Title;
+        q.Title = q.Title.isEmpty() ? restored({s}).simplified() : q.Title;
         q.Unsupported = QStringLiteral("описание без ответов");
         return q;
     }
+    QStringView before = s.first(open);
+    const TextFormat format = takeFormatMarker(before, TextFormat::Moodle);
     const qsizetype close = s.indexOf(u'}', open + 1);
-    QString before = s.left(open);
-    const TextFormat format = takeFormatMarker(before);
-    q.Text = finished(before, format);
     if (close < 0) {
+        q.Text = finished(restored({before}), format);
         q.Unsupported = QStringLiteral("нет закрывающей скобки }");
         return q;
     }
-    // An answer block inside the sentence leaves a gap to fill.
-    const QString after = finished(s.mid(close + 1), format);
-    if (!after.isEmpty())
-        q.Text += QStringLiteral(" _____ ") + after;
+    // A block inside the sentence leaves a gap in its place; a block at the end of the text leaves none.
+    const QStringView after = s.sliced(close + 1);
+    const auto text = [&] {
+        return finished(after.isEmpty() ? restored({before}) : restored({before, u"_____", after}), format);
+    };
 
-    QString block = s.mid(open + 1, close - open - 1);
-    takeFormatMarker(block);
-    const QString trimmed = block.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(QStringLiteral("####"))) {
-        q.Unsupported = QStringLiteral("эссе");
+    QStringView block = s.sliced(open + 1, close - open - 1);
+    const QStringView trimmed = block.trimmed();
+    // What the model cannot hold is only named in the report: the beginning of its text is enough for that.
+    const auto unsupported = [&](const QString& why) {
+        constexpr qsizetype kShown = 1024;
+        const QStringView start = before.first(std::min(before.size(), kShown));
+        const QStringView end = after.first(std::min(after.size(), kShown - start.size()));
+        q.Text = finished(end.isEmpty() ? restored({start}) : restored({start, u"_____", end}), format);
+        q.Unsupported = why;
         return q;
-    }
-    if (trimmed.startsWith(u'#')) {
-        q.Unsupported = QStringLiteral("числовой вопрос");
-        return q;
-    }
-    const QString head = trimmed.left(trimmed.indexOf(u'#')).trimmed().toUpper();
-    if (head == QLatin1String("T") || head == QLatin1String("TRUE") || head == QLatin1String("F") ||
-        head == QLatin1String("FALSE")) {
-        const bool isTrue = head.startsWith(u'T');
+    };
+    if (trimmed.isEmpty() || trimmed.startsWith(u"####"))
+        return unsupported(QStringLiteral("эссе"));
+    if (trimmed.startsWith(u'#'))
+        return unsupported(QStringLiteral("числовой вопрос"));
+    const qsizetype hash = trimmed.indexOf(u'#');
+    const QStringView head = (hash < 0 ? trimmed : trimmed.first(hash)).trimmed();
+    const auto is = [&](const char16_t* word) { return head.compare(word, Qt::CaseInsensitive) == 0; };
+    if (is(u"T") || is(u"TRUE") || is(u"F") || is(u"FALSE")) {
+        const bool isTrue = is(u"T") || is(u"TRUE");
+        q.Text = text();
         q.Kind = TForeignKind::SingleChoice;
         q.Answers = {{QStringLiteral("Верно"), isTrue ? 100.0 : 0.0},
                      {QStringLiteral("Неверно"), isTrue ? 0.0 : 100.0}};
         return q;
     }
+    // Moodle's order: any '~' makes a choice question; '=' with "->" and no '~' a matching one.
+    const bool anyWrong = block.contains(u'~');
+    if (!anyWrong && block.contains(u'=') && block.contains(u"->"))
+        return unsupported(QStringLiteral("вопрос на соответствие"));
     QList<Answer> answers;
-    if (!splitAnswers(block, answers)) {
-        q.Unsupported = QStringLiteral("ответ не начинается с = или ~");
-        return q;
+    switch (splitAnswers(block, answers)) {
+    case Split::NoMark:
+        return unsupported(QStringLiteral("ответ не начинается с = или ~"));
+    case Split::TooMany:
+        return unsupported(QStringLiteral("вариантов ответа больше %1").arg(ForeignMaxAnswers));
+    case Split::Done:
+        break;
     }
-    bool anyRight = false;
-    bool anyWrong = false;
-    for (const Answer& a : answers) {
-        if (a.mark == u'=' && a.text.contains(QStringLiteral("->"))) {
-            q.Unsupported = QStringLiteral("вопрос на соответствие");
-            return q;
-        }
-        (a.mark == u'=' ? anyRight : anyWrong) = true;
-    }
+    const bool anyRight = std::any_of(answers.begin(), answers.end(), [](const Answer& a) { return a.mark == u'='; });
     // Moodle's rule: only '=' answers make a short answer; any '=' among '~' makes one right answer.
     q.Kind = !anyWrong  ? TForeignKind::ShortAnswer
              : anyRight ? TForeignKind::SingleChoice
                         : TForeignKind::MultipleChoice;
+    // Each answer may carry a format marker of its own; without one it is of the question text's format.
     for (const Answer& a : answers) {
         const double percent = a.weighted ? a.percent : (a.mark == u'=' ? 100.0 : 0.0);
-        q.Answers.append({finished(a.text, format), percent});
+        QStringView answerText = a.text.trimmed();
+        const TextFormat answerFormat = takeFormatMarker(answerText, format);
+        q.Answers.append({finished(restored({answerText}), answerFormat), percent});
     }
+    q.Text = text();
     return q;
 }
 
@@ -213,25 +243,45 @@ QString percentText(double percent)
 void ReadGift(const QString& text, const TForeignSink& sink)
 {
     int number = 0;
-    QStringList chunk;
+    // The chunk's lines stand as one piece of the text until a comment line comes between them; only then
+    // are they copied out.
+    qsizetype from = -1;
+    qsizetype to = -1;
+    bool commentInside = false;
+    QString joined;
     auto flush = [&] {
-        // A category line may open a chunk; the rest of the chunk is a question.
-        while (!chunk.isEmpty() && chunk.first().trimmed().startsWith(QStringLiteral("$CATEGORY:")))
-            chunk.removeFirst();
-        if (!chunk.isEmpty())
-            sink(parseQuestion(chunk.join(u'\n'), ++number));
-        chunk.clear();
+        if (from >= 0)
+            sink(parseQuestion(joined.isEmpty() ? QStringView(text).sliced(from, to - from) : QStringView(joined),
+                               ++number));
+        from = to = -1;
+        commentInside = false;
+        joined.clear();
     };
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    TForeignLines lines(text);
+    for (QStringView line; lines.next(line);) {
         const QStringView t = line.trimmed();
-        if (t.startsWith(u"//"))
+        if (t.startsWith(u"//")) {
+            commentInside = from >= 0;
             continue;
-        if (t.isEmpty())
+        }
+        if (t.isEmpty()) {
             flush();
-        else
-            chunk.append(line.toString());
+            continue;
+        }
+        const qsizetype at = line.data() - text.constData();
+        if (from < 0) {
+            // A category line may open a chunk; the rest of the chunk is a question.
+            if (t.startsWith(u"$CATEGORY:"))
+                continue;
+            from = at;
+        } else if (commentInside || !joined.isEmpty()) {
+            if (joined.isEmpty())
+                joined = text.sliced(from, to - from);
+            joined += u'\n';
+            joined += line;
+            commentInside = false;
+        }
+        to = at + line.size();
     }
     flush();
 }

@@ -23,23 +23,38 @@ namespace {
 
 constexpr qsizetype kMaxModelText = 65535;
 constexpr qsizetype kMaxCount = 65535;
+// A one-line text of more characters than this holds more than kMaxModelText characters of 1251 even if every
+// pair of them is one character beyond the 16-bit plane.
+constexpr qsizetype kMaxModelTextUnits = 2 * kMaxModelText + 1;
 constexpr qsizetype kMaxNotes = 1000;
 constexpr qsizetype kTitleLength = 60;
 constexpr qint64 kHeadBytes = 64 * 1024;
 
-// The model's texts are one line: line breaks, tabs and other control characters become blanks.
-QString oneLine(const QString& text)
+// The model's texts are one line: line breaks, tabs and other control characters become blanks, blanks are
+// collapsed. With a limit, the result stops once it is longer than that, so a huge text is never copied whole.
+QString oneLine(QStringView text, qsizetype limit = -1)
 {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u' ';
-    return out.simplified();
+    QString out;
+    out.reserve(limit < 0 ? text.size() : std::min(text.size(), limit + 1));
+    bool blank = false;
+    for (const QChar c : text) {
+        if (limit >= 0 && out.size() > limit)
+            break;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace()) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank)
+            out += u' ';
+        blank = false;
+        out += c;
+    }
+    return out;
 }
 
 QString titleOf(const QString& title, const QString& text)
 {
-    const QString t = oneLine(title.isEmpty() ? text : title);
+    const QString t = oneLine(title.isEmpty() ? text : title, kTitleLength);
     return t.size() > kTitleLength ? t.left(kTitleLength - 1) + u'…' : t;
 }
 
@@ -235,14 +250,16 @@ public:
             return skip(f.Unsupported.isEmpty() ? QStringLiteral("вид вопроса не поддерживается") : f.Unsupported);
         if (m_test.Questions.size() >= kMaxCount)
             return skip(QStringLiteral("в тесте уже %1 вопросов, больше файл вопросов не вмещает").arg(kMaxCount));
-        if (f.Answers.size() > kMaxCount)
-            return skip(QStringLiteral("вариантов ответа больше %1").arg(kMaxCount));
+        if (f.Answers.size() > ForeignMaxAnswers)
+            return skip(QStringLiteral("вариантов ответа больше %1").arg(ForeignMaxAnswers));
 
         QStringList notes = f.Notes;
         TTestQuestion q;
         q.Priority = qint16(std::clamp(qRound(std::clamp(f.DefaultGrade, -1e6, 1e6)), 1, 10));
-        q.Question = fitted(oneLine(f.Text), QStringLiteral("текст вопроса"), notes);
-        if (q.Question.size() > kMaxModelText)
+        const QString text = oneLine(f.Text, kMaxModelTextUnits);
+        if (text.size() <= kMaxModelTextUnits)
+            q.Question = fitted(text, QStringLiteral("текст вопроса"), notes);
+        if (text.size() > kMaxModelTextUnits || q.Question.size() > kMaxModelText)
             return skip(QStringLiteral("текст вопроса длиннее %1 байт").arg(kMaxModelText));
 
         if (f.Kind == TForeignKind::ShortAnswer) {
@@ -251,21 +268,44 @@ public:
                 return skip(why);
         } else {
             q.Kind = f.Kind == TForeignKind::SingleChoice ? qkSingleChoice : qkMultipleChoice;
-            if (f.Answers.isEmpty())
-                return skip(QStringLiteral("нет вариантов ответа"));
+            // As Moodle does: empty variants are dropped, and a choice needs two variants at least.
+            QStringList texts;
             QList<double> percents;
-            for (const TForeignAnswer& a : f.Answers)
-                percents.append(a.Percent);
-            const QList<qint16> values = carriedValues(f).value_or(scaledValues(percents));
+            QList<qsizetype> kept; // which of the file's variants
+            int empty = 0;
+            for (qsizetype i = 0; i < f.Answers.size(); ++i) {
+                QString t = oneLine(f.Answers.at(i).Text, kMaxModelTextUnits);
+                if (t.isEmpty()) {
+                    ++empty;
+                    continue;
+                }
+                if (t.size() > kMaxModelTextUnits)
+                    return skip(QStringLiteral("вариант ответа длиннее %1 байт").arg(kMaxModelText));
+                texts.append(std::move(t));
+                percents.append(f.Answers.at(i).Percent);
+                kept.append(i);
+            }
+            if (texts.isEmpty())
+                return skip(QStringLiteral("нет вариантов ответа"));
+            if (texts.size() < 2)
+                return skip(QStringLiteral("вариант ответа один, а вопрос с выбором требует не меньше двух"));
+            // Values this suite's export carried beside every answer, those of the variants kept.
+            QList<qint16> values = scaledValues(percents);
+            if (const std::optional<QList<qint16>> carried = carriedValues(f)) {
+                values.clear();
+                for (const qsizetype i : kept)
+                    values.append(carried->at(i));
+            }
             if (std::none_of(values.begin(), values.end(), [](qint16 v) { return v > 0; }))
                 return skip(QStringLiteral("нет верного ответа"));
-            for (qsizetype i = 0; i < f.Answers.size(); ++i) {
-                const AnsiString text =
-                    fitted(oneLine(f.Answers.at(i).Text), QStringLiteral("вариант %1").arg(i + 1), notes);
-                if (text.size() > kMaxModelText)
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                const AnsiString answer = fitted(texts.at(i), QStringLiteral("вариант %1").arg(i + 1), notes);
+                if (answer.size() > kMaxModelText)
                     return skip(QStringLiteral("вариант ответа длиннее %1 байт").arg(kMaxModelText));
-                q.Answers.append({text, values.at(i)});
+                q.Answers.append({answer, values.at(i)});
             }
+            if (empty > 0)
+                notes.append(QStringLiteral("пустые варианты ответа не перенесены: %1").arg(empty));
         }
         if (!f.Picture.isEmpty())
             q.Picture = ToCp1251(writePicture(f.PictureName, f.Picture, f.Number));
@@ -273,6 +313,12 @@ public:
         ++m_report.Written;
         for (const QString& n : notes)
             note(m_report.Changed, {f.Number, title, n});
+    }
+
+    // A line of the file that belongs to no question.
+    void stray(int line, const QString& text, const QString& why)
+    {
+        note(m_report.Skipped, {0, titleOf({}, text), why, line});
     }
 
 private:
@@ -465,12 +511,14 @@ bool readTextBank(QFile& file, TQuestionFormat format, Importer& importer, TImpo
                            .arg(MaxTextBankBytes / (1024 * 1024));
         return false;
     }
-    const QByteArray bytes = file.read(MaxTextBankBytes + 1);
+    // As much as the file holds (and a byte more, should it have grown): a read of the bound takes its memory.
+    QByteArray bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxTextBankBytes) {
         report.Error = QStringLiteral("не удалось прочитать %1: %2").arg(file.fileName(), file.errorString());
         return false;
     }
-    const QString text = decodeTextBank(bytes);
+    // The bytes go as soon as they are decoded: only the text is held while the questions are read.
+    const QString text = decodeTextBank(QByteArray(std::move(bytes)));
     if (format == TQuestionFormat::Auto)
         format = detect(text);
     const auto sink = [&](TForeignQuestion&& q) { importer.take(std::move(q)); };
@@ -479,7 +527,7 @@ bool readTextBank(QFile& file, TQuestionFormat format, Importer& importer, TImpo
         ReadGift(text, sink);
         return true;
     case TQuestionFormat::Aiken:
-        ReadAiken(text, sink);
+        ReadAiken(text, sink, [&](int line, const QString& t, const QString& why) { importer.stray(line, t, why); });
         return true;
     case TQuestionFormat::MoodleXml: {
         QFile again(file.fileName());
@@ -611,7 +659,8 @@ QStringList TImportReport::Lines() const
 {
     QStringList lines;
     for (const TImportNote& n : Skipped)
-        lines.append(QStringLiteral("вопрос %1 «%2» пропущен: %3").arg(n.Number).arg(n.Title, n.Text));
+        lines.append(n.Line > 0 ? QStringLiteral("строка %1 «%2» пропущена: %3").arg(n.Line).arg(n.Title, n.Text)
+                                : QStringLiteral("вопрос %1 «%2» пропущен: %3").arg(n.Number).arg(n.Title, n.Text));
     for (const TImportNote& n : Changed)
         lines.append(QStringLiteral("вопрос %1 «%2»: %3").arg(n.Number).arg(n.Title, n.Text));
     if (MoreNotes > 0)

@@ -26,12 +26,14 @@ std::optional<TQuestionFormat> QuestionFormatByName(const QString& name);
 // UTF-16 file is told by its byte-order mark.
 TQuestionFormat DetectQuestionFormat(const QByteArray& head);
 
-// One question the import or the export left out or changed, by its number in the file (or test) and title.
+// One question the import or the export left out or changed, by its number in the file (or test) and title;
+// or a line of the file that belonged to no question, by its line number and text.
 struct TImportNote
 {
     int Number = 0;
     QString Title;
     QString Text;
+    int Line = 0; // not 0: the note is of that line, not of a question
 };
 
 struct TImportReport

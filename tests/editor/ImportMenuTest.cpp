@@ -1,5 +1,6 @@
 // "Импорт вопросов..." of the catalogue: the file, the report, the new test dialog, the test editor window.
 
+#include "BackgroundWork.h"
 #include "Container.h"
 #include "FileDialog.h"
 #include "ImportReportText.h"
@@ -12,12 +13,19 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QStatusBar>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
 
 using namespace editor;
 
@@ -264,4 +272,73 @@ TEST_F(ImportMenuTest, RealBoxesTakeTheirOwnKeys)
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(catalogueFiles().isEmpty());
     EXPECT_EQ(MessageScript::shown().size(), 2); // no close question
+}
+
+// The work runs on a thread of its own while the caller's events go on: here the work waits for a timer of the
+// calling thread, which could never fire if the work held that thread.
+TEST(RunAwayFromWindow, TheWorkRunsOnAnotherThreadWhileTheCallersTimersFire)
+{
+    QSemaphore timerFired;
+    QThread* workThread = nullptr;
+    bool sawTheTimer = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { timerFired.release(); });
+    timer.start(0);
+    RunAwayFromWindow([&] {
+        workThread = QThread::currentThread();
+        sawTheTimer = timerFired.tryAcquire(1, 30000); // a bound against hanging, not a measure of time
+    });
+    EXPECT_TRUE(sawTheTimer);
+    EXPECT_NE(workThread, QThread::currentThread());
+
+    EXPECT_THROW(RunAwayFromWindow([] { throw std::runtime_error("failed"); }), std::runtime_error);
+    int runs = 0;
+    RunAwayFromWindow([&] { ++runs; }); // work that ends before the caller waits
+    EXPECT_EQ(runs, 1);
+}
+
+// A large bank is read under the wait panel; the window stays alive (its timers fire) and refuses to close or
+// to run another command until the import is over.
+TEST_F(ImportMenuTest, ALargeBankIsReadUnderTheWaitPanel)
+{
+    QByteArray gift;
+    for (int i = 0; gift.size() < 2 * 1024 * 1024; ++i)
+        gift += QStringLiteral("::В%1::Вопрос номер %1? {=да ~нет ~не знаю}\n\n").arg(i).toUtf8();
+    const QString file = bank("Большой.gift", gift);
+    open();
+    FileDialogScript::answer(file);
+    on<TfNewTestCaption>([](TfNewTestCaption& d) { QTest::keyClick(d.eCaption, Qt::Key_Escape); });
+
+    auto* panel = m_window->findChild<QWidget*>(QStringLiteral("pnlWaitPlease"));
+    ASSERT_NE(panel, nullptr);
+    QStringList panelTexts;
+    bool closed = false;
+    bool commandRan = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!panel->isVisible() || !panelTexts.isEmpty())
+            return;
+        panelTexts << panel->findChild<QLabel*>(QStringLiteral("lblInfo"))->text();
+        closed = m_window->close();
+        // The status line's command would hide the line; held back, it does nothing.
+        QAction* status = m_window->findChild<QAction*>(QStringLiteral("N_StatusOnOff"));
+        const bool shown = m_window->statusBar()->isVisible();
+        const bool checked = status->isChecked();
+        status->trigger();
+        commandRan = m_window->statusBar()->isVisible() != shown || status->isChecked() != checked;
+    });
+    timer.start(0);
+    importAction()->trigger();
+    timer.stop();
+    ASSERT_TRUE(stepsDone());
+
+    EXPECT_EQ(panelTexts, QStringList{QStringLiteral("Идет импорт вопросов. Подождите, пожалуйста...")});
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(commandRan);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(m_window->isVisible());
+    const QList<MessageScript::Shown> shown = MessageScript::shown();
+    ASSERT_EQ(shown.size(), 1); // the report; no question whether to quit
+    EXPECT_TRUE(shown.at(0).text.startsWith(QStringLiteral("Вопросов в файле: "))) << shown.at(0).text.toStdString();
 }

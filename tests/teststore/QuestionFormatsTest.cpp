@@ -7,6 +7,7 @@
 #include "QuestionImport.h"
 #include "TextUtils.h"
 
+#include "AllocationPeak.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -609,7 +610,7 @@ TEST_F(QuestionFormatsTest, TheFirstEmbeddedPictureOfAShownKindBecomesThePicture
                            "<file name=\"../../x/dot.PNG\" encoding=\"base64\">" +
                            kRedPng.toBase64() +
                            "</file></questiontext><single>true</single><answer fraction=\"100\"><text>a</text></answer>"
-                           "</question></quiz>";
+                           "<answer fraction=\"0\"><text>b</text></answer></question></quiz>";
     const TTest test = import(write(QStringLiteral("pdf.xml"), xml));
     ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
     ASSERT_EQ(test.Questions.size(), 1);
@@ -878,3 +879,152 @@ TEST_F(QuestionFormatsTest, MissingFileAndUnusablePictureFolderAreErrors)
                                  pathInProgramFolder(QStringLiteral("no-such-folder")), test, m_report));
     EXPECT_TRUE(m_report.Error.contains(QStringLiteral("папка для рисунков"))) << m_report.Error.toStdString();
 }
+
+namespace {
+
+struct DetailCase
+{
+    const char* name; // the extension tells nothing: the format is told from the content
+    QByteArray bytes;
+    QList<TTestQuestion> questions;
+    const char* report;
+};
+
+class FormatDetailTest : public QuestionFormatsTest, public ::testing::WithParamInterface<int>
+{};
+
+const QByteArray kXmlHead = "<?xml version=\"1.0\"?><quiz>";
+
+const DetailCase& DetailAt(int index)
+{
+    static const DetailCase cases[] = {
+        {"aiken options without a blank",
+         "Сколько будет 2+2?\nA)Три\nB.Четыре\nANSWER: B\n",
+         {Q(qkSingleChoice, "Сколько будет 2+2?", {{"Три", 0}, {"Четыре", 10}})},
+         ""},
+        {"aiken lines outside questions",
+         "A. Потерянный вариант\nANSWER: A\nВопрос после?\nA. Да\nB. Нет\nANSWER: B\nC. Лишний\n",
+         {Q(qkSingleChoice, "Вопрос после?", {{"Да", 0}, {"Нет", 10}})},
+         "строка 1 «A. Потерянный вариант» пропущена: вопрос не начат\n"
+         "строка 2 «ANSWER: A» пропущена: вопрос не начат\n"
+         "строка 7 «C. Лишний» пропущена: вопрос не начат"},
+        {"aiken one option and empty options",
+         "Один вариант?\nA. Да\nANSWER: A\n\nПустой вариант?\nA.\nB. Нет\nC. Да\nANSWER: C\n",
+         {Q(qkSingleChoice, "Пустой вариант?", {{"Нет", 0}, {"Да", 10}})},
+         "вопрос 1 «Один вариант?» пропущен: вариант ответа один, а вопрос с выбором требует не меньше двух\n"
+         "вопрос 2 «Пустой вариант?»: пустые варианты ответа не перенесены: 1"},
+        {"aiken lines ended by a lone CR",
+         "Первый?\rA. Да\rB. Нет\rANSWER: A\r\rВторой?\rA) Да\rB) Нет\rANSWER: B\r",
+         {Q(qkSingleChoice, "Первый?", {{"Да", 10}, {"Нет", 0}}),
+          Q(qkSingleChoice, "Второй?", {{"Да", 0}, {"Нет", 10}})},
+         ""},
+        {"gift lines ended by a lone CR",
+         "// заметка\r::Один::Первый? {=да ~нет}\r\r::Два::Второй? {=да ~нет}\r",
+         {Q(qkSingleChoice, "Первый?", {{"да", 10}, {"нет", 0}}),
+          Q(qkSingleChoice, "Второй?", {{"да", 10}, {"нет", 0}})},
+         ""},
+        {"gift format markers of the answers",
+         "::Метки::[html]<p>Какой <b>ответ</b>?</p>{=[plain]<b>как есть</b> ~[markdown]**жирный** ~<i>html</i> "
+         "~%50%[html]<u>половина</u>}\n",
+         {Q(qkSingleChoice, "Какой ответ?",
+            {{"<b>как есть</b>", 10}, {"**жирный**", 0}, {"html", 0}, {"половина", 5}})},
+         ""},
+        {"gift arrow inside a choice block",
+         "::Стрелка::Что значит a->b? {=переход ~a->b =x->y}\n",
+         {Q(qkSingleChoice, "Что значит a->b?", {{"переход", 10}, {"a->b", 0}, {"x->y", 10}})},
+         ""},
+        {"gift gap before punctuation",
+         "Москва — столица {=России ~Франции}.\n\nПустое место {=здесь ~там} , и запятая.\n",
+         {Q(qkSingleChoice, "Москва — столица _____.", {{"России", 10}, {"Франции", 0}}),
+          Q(qkSingleChoice, "Пустое место _____ , и запятая.", {{"здесь", 10}, {"там", 0}})},
+         ""},
+        {"gift choice of one answer",
+         "::Один::Единственный? {~%100%да}\n\n::Пустой::С пустым? {=да ~ ~нет}\n",
+         {Q(qkSingleChoice, "С пустым?", {{"да", 10}, {"нет", 0}})},
+         "вопрос 1 «Один» пропущен: вариант ответа один, а вопрос с выбором требует не меньше двух\n"
+         "вопрос 2 «Пустой»: пустые варианты ответа не перенесены: 1"},
+        {"moodle xml true/false of one answer and an empty choice",
+         kXmlHead + "<question type=\"truefalse\"><name><text>Верно</text></name><questiontext><text>Так?</text>"
+                    "</questiontext><answer fraction=\"100\"><text>true</text></answer></question>"
+                    "<question type=\"multichoice\"><name><text>Выбор</text></name><questiontext><text>Что?</text>"
+                    "</questiontext><single>true</single><answer fraction=\"100\"><text>a</text></answer>"
+                    "<answer fraction=\"0\"><text> </text></answer><answer fraction=\"0\"><text>b</text></answer>"
+                    "</question></quiz>",
+         {Q(qkSingleChoice, "Что?", {{"a", 10}, {"b", 0}})},
+         "вопрос 1 «Верно» пропущен: вариант ответа один, а вопрос с выбором требует не меньше двух\n"
+         "вопрос 2 «Выбор»: пустые варианты ответа не перенесены: 1"},
+    };
+    return cases[index];
+}
+
+} // namespace
+
+// Moodle's reading of the details: what Moodle keeps comes in, what Moodle refuses is left out and told.
+TEST_P(FormatDetailTest, ReadAsMoodleReadsThem)
+{
+    const DetailCase& c = DetailAt(GetParam());
+    SCOPED_TRACE(c.name);
+    const TTest test = import(write(QStringLiteral("bank.txt"), c.bytes));
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    ExpectQuestions(test, c.questions);
+    EXPECT_EQ(lines(), QString::fromUtf8(c.report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatDetailTest, ::testing::Range(0, 10));
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Large enough for every limit (answers, options, questions) to be passed many times over.
+constexpr qint64 kLargeBank = 4 * kMiB;
+
+// A text bank of the head, the unit repeated up to the size, and the tail.
+QByteArray LargeBank(const QByteArray& head, const QByteArray& unit, const QByteArray& tail)
+{
+    return head + unit.repeated((kLargeBank - head.size() - tail.size()) / unit.size()) + tail;
+}
+
+struct LargeBankCase
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+const LargeBankCase& LargeBankAt(int index)
+{
+    // Each ends with a question that is read, so the reading is seen to go on past the limits.
+    const QByteArray gift = "\n\nГде? {=Здесь ~Там}\n";
+    const QByteArray aiken = "Где?\nA. Здесь\nB. Там\nANSWER: A\n";
+    static const LargeBankCase cases[] = {
+        {"one question of the shortest answers", LargeBank("Q{", "~a", "=b}" + gift)},
+        {"answer blocks on lines of their own", LargeBank("", "Q{}\n", gift)},
+        {"answer blocks apart", LargeBank("", "Q{}\n\n", gift)},
+        {"aiken question of the shortest options", LargeBank("Q?\n", "A. x\n", "ANSWER: A\n" + aiken)},
+        {"aiken options outside questions", LargeBank("", "A. x\n", aiken)},
+    };
+    return cases[index];
+}
+
+class LargeTextBankTest : public QuestionFormatsTest, public ::testing::WithParamInterface<int>
+{};
+
+} // namespace
+
+// Whatever the file holds, reading it takes a small multiple of its size: the limits stop the reading.
+TEST_P(LargeTextBankTest, MemoryStaysASmallMultipleOfTheFile)
+{
+    if (!AllocationPeak::Available())
+        GTEST_SKIP() << "allocations are counted in the sanitizer build only";
+    const LargeBankCase& c = LargeBankAt(GetParam());
+    SCOPED_TRACE(c.name);
+    const QString path = write(QStringLiteral("large.txt"), c.bytes);
+    AllocationPeak::Reset();
+    import(path);
+    const qint64 peak = AllocationPeak::Peak();
+    ASSERT_TRUE(m_ok) << m_report.Error.toStdString();
+    EXPECT_EQ(m_report.Written, 1);
+    // The text in UTF-16 (twice the bytes of ASCII) and one working copy of it.
+    EXPECT_LT(peak, 4 * c.bytes.size() + kMiB) << peak / kMiB << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeTextBankTest, ::testing::Range(0, 5));

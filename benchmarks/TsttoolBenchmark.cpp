@@ -268,12 +268,12 @@ int main(int argc, char** argv)
                    QFile::remove(target);
                    QFile::remove(zipped);
                });
-    sideBySide("unpack", 3, {tsttool, QStringLiteral("unpack"), target, unpacked},
-               {QStringLiteral("unzip"), QStringLiteral("-q"), QStringLiteral("-o"), zipped, QStringLiteral("-d"),
-                unzipped},
-               "unzip", [&] {
-                   QDir(unpacked).removeRecursively();
-                   QDir(unzipped).removeRecursively();
-               });
+    sideBySide(
+        "unpack", 3, {tsttool, QStringLiteral("unpack"), target, unpacked},
+        {QStringLiteral("unzip"), QStringLiteral("-q"), QStringLiteral("-o"), zipped, QStringLiteral("-d"), unzipped},
+        "unzip", [&] {
+            QDir(unpacked).removeRecursively();
+            QDir(unzipped).removeRecursively();
+        });
     return 0;
 }

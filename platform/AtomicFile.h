@@ -29,12 +29,12 @@ private:
 
 // Writes a file through a temporary file beside it and renames it into place, so the old file stays
 // whole until the new one is complete. The new file keeps the old one's mode, and its owner and group where the
-// saver may give them (the group when the saver is in it, the owner too as root). A file the user made read-only is not replaced, and a symbolic link at
-// the path is never written through (the save is refused; the link and its target stay). Raises VelmError
-// naming the file on any failure; no temporary file is left behind.
-// The writer returns false when a write came up short (QIODevice::write returned less than it was given).
-// The temporary file is locked from its creation until it is renamed (or, with keep, until keep is released),
-// so that a program killed meanwhile leaves a file RemoveAbandonedFiles knows it may take.
+// saver may give them (the group when the saver is in it, the owner too as root). A file the user made read-only is not
+// replaced, and a symbolic link at the path is never written through (the save is refused; the link and its target
+// stay). Raises VelmError naming the file on any failure; no temporary file is left behind. The writer returns false
+// when a write came up short (QIODevice::write returned less than it was given). The temporary file is locked from its
+// creation until it is renamed (or, with keep, until keep is released), so that a program killed meanwhile leaves a
+// file RemoveAbandonedFiles knows it may take.
 void SaveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write, TSaveLock* keep = nullptr);
 void SaveFileAtomically(const QString& path, const QByteArray& content);
 

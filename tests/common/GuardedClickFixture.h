@@ -6,8 +6,8 @@
 
 class TVelmApplication;
 
-// A program folder with its Tests/ and the store started, the error filter owned by a plain window, and the next message
-// box raising as it comes up: a click that asks a box then raises from inside its handler.
+// A program folder with its Tests/ and the store started, the error filter owned by a plain window, and the next
+// message box raising as it comes up: a click that asks a box then raises from inside its handler.
 class GuardedClickFixture : public ProgramFolderTest
 {
 protected:

@@ -58,8 +58,9 @@ TEST_F(EditorWindowFlagsTest, EveryDialogStaysAboveItsOwnerAndAsksForNoMinimiseO
         std::unique_ptr<QWidget> dialog(row.make(&owner));
         EXPECT_EQ(dialog->objectName().toStdString(), row.name);
         ExpectOwnedAndNotMinimisable(dialog.get(), &owner);
-        if (row.fixedSize)
+        if (row.fixedSize) {
             EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << row.name;
+        }
     }
 }
 

@@ -973,6 +973,8 @@ void TfMain::InstallContainer(QString path)
     // Taken by value: the path is often CommandLine->FileName itself, which is emptied below.
     if (CatalogueFolder.isEmpty())
         CatalogueFolder = CatalogueFolderPath();
+    if (path.isEmpty())
+        return;
     const TCatalogueService catalogue = catalogueService();
     const TInstallDecision decision = catalogue.DecideInstall(path);
     if (decision.What == TInstallDecision::InCatalogue) {

@@ -3,6 +3,7 @@
 #include "AboutFormUnit.h"
 #include "BackgroundWork.h"
 #include "Catalogue.h"
+#include "CatalogueService.h"
 #include "Container.h"
 #include "ContainerFiles.h"
 #include "EditorPictures.h"
@@ -53,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace editor {
 
@@ -685,18 +687,13 @@ void TfMain::btnSaveTestInfoClick()
                        QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
         return;
     }
+    const TCatalogueService catalogue = catalogueService();
     if (eFileName->text() != TestFileNames.at(row)) {
-        if (!eFileName->text().endsWith(QLatin1String(".tst")))
-            eFileName->setText(eFileName->text() + QStringLiteral(".tst"));
-        const QString newName = eFileName->text();
-        const QString newPath = CatalogueFolder + newName;
-        // A name with a folder part would move the container out of the catalogue; an existing file is
-        // never replaced.
-        const bool renamed = IsPlainFileName(newName) && !QFileInfo::exists(newPath) &&
-                             QFile::rename(CatalogueFolder + TestFileNames.at(row), newPath);
-        if (renamed) {
-            TestFileNames[row] = newName;
-            lbTests->topLevelItem(row)->setText(1, newName);
+        const TRenameResult renamed = catalogue.Rename(TestFileNames.at(row), eFileName->text());
+        eFileName->setText(renamed.Name);
+        if (renamed.Renamed) {
+            TestFileNames[row] = renamed.Name;
+            lbTests->topLevelItem(row)->setText(1, renamed.Name);
         } else {
             ShowMessageBox(this,
                            QStringLiteral("Не удалось переименовать файл теста! Возможно, имя задано некорректно "
@@ -704,22 +701,20 @@ void TfMain::btnSaveTestInfoClick()
                            QString(), MsgIcon::None, MsgOk);
         }
     }
-    const QString path = CatalogueFolder + TestFileNames.at(row);
-    const AnsiString caption = ToCp1251(eCaption->text());
-    if (caption != CurrentTest.Caption) {
-        CurrentTest.Caption = caption;
+    std::optional<AnsiString> caption = ToCp1251(eCaption->text());
+    if (*caption == CurrentTest.Caption)
+        caption.reset();
+    std::optional<AnsiString> description = JoinLines(linesOf(mmDescription), true);
+    if (*description == CurrentTest.Description)
+        description.reset();
+    catalogue.ChangeHeader(TestFileNames.at(row), caption, description);
+    if (caption) {
+        CurrentTest.Caption = *caption;
         lbTests->topLevelItem(row)->setText(0, eCaption->text());
-        AnsiString comment;
-        TSharedZip::ReadComment(path, comment);
-        ChangeContainerHeader(path, caption, DescriptionFromComment(comment));
     }
-    const AnsiString description = JoinLines(linesOf(mmDescription), true);
-    if (description != CurrentTest.Description) {
-        CurrentTest.Description = description;
-        lbTests->topLevelItem(row)->setText(2, FromCp1251(description));
-        AnsiString comment;
-        TSharedZip::ReadComment(path, comment);
-        ChangeContainerHeader(path, CaptionFromComment(comment), description);
+    if (description) {
+        CurrentTest.Description = *description;
+        lbTests->topLevelItem(row)->setText(2, FromCp1251(*description));
     }
     btnSaveTestInfo->setEnabled(false);
 }
@@ -918,10 +913,14 @@ void TfMain::actUnzipTestExecute()
         ShowMessageBox(this,
                        QStringLiteral("Загрузка не удалась! Файл поврежден или имеет несовместимый формат!\r\n"
                                       "Файл будет переименован в ") +
-                           name + QStringLiteral(".err"),
+                           TCatalogueService::DamagedName(name),
                        QStringLiteral("Ошибки при загрузке"), MsgIcon::Error, MsgOk);
+        try {
+            catalogueService().MarkDamaged(name);
+        } catch (const VelmError& error) {
+            ShowMessageBox(this, error.message(), QStringLiteral("Ошибки при загрузке"), MsgIcon::Error, MsgOk);
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QFile::rename(CatalogueFolder + name, CatalogueFolder + name + QStringLiteral(".err"));
         RefreshList();
     }
     HideWaitPanel();
@@ -946,15 +945,25 @@ void TfMain::HideWaitPanel()
 
 // Installing, adding, saving, deleting ----------------------------------------------------------------------
 
+TCatalogueService TfMain::catalogueService() const
+{
+    return TCatalogueService(CatalogueFolder);
+}
+
+void TfMain::tellCopyFailed(const VelmError& error)
+{
+    ShowMessageBox(this,
+                   QStringLiteral("Не удалось скопировать файл теста! Установленный тест остался прежним.\r\n") +
+                       error.message(),
+                   QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+}
+
 bool TfMain::installCopy(const QString& from, const QString& to, bool replace)
 {
     try {
         return CopyContainerFile(from, to, replace);
     } catch (const VelmError& error) {
-        ShowMessageBox(this,
-                       QStringLiteral("Не удалось скопировать файл теста! Установленный тест остался прежним.\r\n") +
-                           error.message(),
-                       QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+        tellCopyFailed(error);
         return false;
     }
 }
@@ -966,43 +975,52 @@ void TfMain::InstallContainer(QString path)
         CatalogueFolder = CatalogueFolderPath();
     if (path.isEmpty())
         return;
-    if (LiesInFolder(path, CatalogueFolder)) {
+    const TCatalogueService catalogue = catalogueService();
+    const TInstallDecision decision = catalogue.DecideInstall(path);
+    if (decision.What == TInstallDecision::InCatalogue) {
         CommandLine->FileName = QFileInfo(path).fileName();
         return;
     }
     CommandLine->FileName.clear();
-    const QFileInfo source(path);
-    if (!source.isFile())
+    TInstallAnswer answer = TInstallAnswer::Replace;
+    switch (decision.What) {
+    case TInstallDecision::Nothing:
+    case TInstallDecision::InCatalogue:
         return;
-    AnsiString comment;
-    if (!TSharedZip::ReadComment(path, comment) || comment.isEmpty()) {
-        ShowMessageBox(this, source.fileName() + QStringLiteral(" - Этот файл не является файлом теста!"),
+    case TInstallDecision::NotATest:
+        ShowMessageBox(this, QFileInfo(path).fileName() + QStringLiteral(" - Этот файл не является файлом теста!"),
                        QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
         return;
-    }
-    QString target = CatalogueFolder + InstallTargetName(source.fileName());
-    if (QFileInfo::exists(target)) {
-        // The installed file itself under another name (a link to it): nothing to copy.
-        if (SameFile(path, target)) {
-            CommandLine->FileName = QFileInfo(target).fileName();
-            return;
-        }
-        const QString unique = UniqueContainerName(target);
+    case TInstallDecision::Installed:
+        // Nothing to copy: the listing selects it.
+        CommandLine->FileName = QFileInfo(decision.Target).fileName();
+        return;
+    case TInstallDecision::Free:
+        break;
+    case TInstallDecision::Taken: {
         const QString text =
-            QStringLiteral("Файл теста с именем ") + quoted(QFileInfo(target).fileName()) +
+            QStringLiteral("Файл теста с именем ") + quoted(QFileInfo(decision.Target).fileName()) +
             QStringLiteral(" уже установлен в системе. Перезаписать?\r\nЧтобы перезаписать его, нажмите ДА.\r\n"
                            "Чтобы установить новый тест рядом (название файла будет изменено на ") +
-            quoted(QFileInfo(unique).fileName()) +
+            quoted(QFileInfo(decision.Beside).fileName()) +
             QStringLiteral("), жмите НЕТ.\r\nЧтобы отменить установку теста, жмите ОТМЕНА.");
         // Enter installs beside: only a deliberate "Да" replaces the installed test.
-        const MsgButton answer = ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question,
+        const MsgButton button = ShowMessageBox(this, text, QStringLiteral("Внимание."), MsgIcon::Question,
                                                 MsgYes | MsgNo | MsgCancel, MsgNo);
-        if (answer == MsgCancel || answer == MsgNone)
-            return;
-        if (answer == MsgNo)
-            target = unique;
+        answer = button == MsgYes  ? TInstallAnswer::Replace
+                 : button == MsgNo ? TInstallAnswer::Beside
+                                   : TInstallAnswer::Cancel;
+        break;
     }
-    if (!installCopy(path, target, true))
+    }
+    QString target;
+    try {
+        target = catalogue.Install(path, decision, answer);
+    } catch (const VelmError& error) {
+        tellCopyFailed(error);
+        return;
+    }
+    if (target.isEmpty())
         return;
     CommandLine->FileName = QFileInfo(target).fileName();
     ShowMessageBox(
@@ -1041,7 +1059,11 @@ void TfMain::actDelTestExecute()
                          QStringLiteral(" будет удален! Продолжить?");
     if (ShowMessageBox(this, text, QStringLiteral("Внимание!"), MsgIcon::Question, MsgOk | MsgCancel) != MsgOk)
         return;
-    QFile::remove(selectedPath());
+    try {
+        catalogueService().Delete(TestFileNames.at(row));
+    } catch (const VelmError& error) {
+        ShowMessageBox(this, error.message(), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgOk);
+    }
     RefreshList();
 }
 

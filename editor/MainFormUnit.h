@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "CatalogueService.h"
 #include "CommandLineOptions.h"
 #include "EditorViews.h"
 #include "Placement.h"
@@ -24,6 +25,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class TWaitPanel;
+class VelmError;
 
 namespace editor {
 
@@ -107,6 +109,8 @@ private:
     int selectedRow() const;
     QString selectedPath() const;
     void setCountPanel();
+    TCatalogueService catalogueService() const;
+    void tellCopyFailed(const VelmError& error);
     bool installCopy(const QString& from, const QString& to, bool replace);
     // Runs the new test dialog, then the test editor window on start; packs the test when the teacher saves.
     void writeNewTest(TfNewTestCaption& dialog, const TTest& start);

@@ -360,6 +360,23 @@ TEST_F(CatalogueTest, ALoadFailureRenamesTheContainer)
     EXPECT_EQ(m_record->created, 0) << "editing does not start";
 }
 
+TEST_F(CatalogueTest, ADamagedContainerThatCannotBeRenamedIsTold)
+{
+    SharedZip()->CreateArchive(testsFolder() + QStringLiteral("Физика.tst"), {{"x.txt", {}, "x"}}, Cp("Физика\xA4"));
+    WriteFileBytes(testsFolder() + QStringLiteral("Физика.tst.err"), "прежний");
+    open();
+    select(0);
+    m_window->actEditTestExecute();
+    ASSERT_EQ(MessageScript::shown().size(), 2);
+    EXPECT_TRUE(messages().at(1).startsWith(
+        QStringLiteral("Не удалось переименовать файл теста Физика.tst в Физика.tst.err: ")))
+        << messages().at(1).toStdString();
+    EXPECT_EQ(MessageScript::shown().at(1).caption, QStringLiteral("Ошибки при загрузке"));
+    EXPECT_EQ(ReadFileBytes(testsFolder() + QStringLiteral("Физика.tst.err")), QByteArray("прежний"));
+    EXPECT_EQ(m_window->TestFileNames, QStringList{QStringLiteral("Физика.tst")}) << "the container stays";
+    EXPECT_EQ(m_record->created, 0);
+}
+
 TEST_F(CatalogueTest, EditingPacksWhatTheEditorSavedAndClearsTheSelection)
 {
     install(sampleTest("Химия", "Кислоты"), QStringLiteral("Химия.tst"));
@@ -502,6 +519,24 @@ TEST_F(CatalogueTest, AddSaveAsAndDelete)
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Тест \"Химия\" будет удален! Продолжить?")});
     EXPECT_FALSE(QFile::exists(testsFolder() + QStringLiteral("Химия.tst")));
     EXPECT_EQ(captions(), QStringList{QStringLiteral("Биология")});
+}
+
+TEST_F(CatalogueTest, ADeleteThatFailsIsTold)
+{
+    install(sampleTest("Химия", ""), QStringLiteral("Химия.tst"));
+    open();
+    select(0);
+    // Something that is no file has taken the container's place since it was listed.
+    ASSERT_TRUE(QFile::remove(testsFolder() + QStringLiteral("Химия.tst")));
+    ASSERT_TRUE(QDir().mkpath(testsFolder() + QStringLiteral("Химия.tst/x")));
+    MessageScript::clearShown();
+    MessageScript::answer(MsgOk);
+    m_window->actDelTestExecute();
+    ASSERT_EQ(MessageScript::shown().size(), 2);
+    EXPECT_TRUE(messages().at(1).startsWith(QStringLiteral("Не удалось удалить файл теста Химия.tst: ")))
+        << messages().at(1).toStdString();
+    EXPECT_EQ(MessageScript::shown().at(1).caption, QStringLiteral("Ошибка!"));
+    EXPECT_TRUE(QFileInfo(testsFolder() + QStringLiteral("Химия.tst")).isDir());
 }
 
 TEST_F(CatalogueTest, RunStartsTheTestProgramDetached)

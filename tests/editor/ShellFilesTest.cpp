@@ -18,12 +18,10 @@ class ShellFilesTest : public EditorTest
 TEST_F(ShellFilesTest, UniqueContainerNameTakesTheFirstFreeNumber)
 {
     const QString folder = testsFolder();
-    EXPECT_EQ(editor::UniqueContainerName(folder + QStringLiteral("Физика.tst")),
-              folder + QStringLiteral("Физика1.tst"));
+    EXPECT_EQ(UniqueContainerName(folder + QStringLiteral("Физика.tst")), folder + QStringLiteral("Физика1.tst"));
     WriteFileBytes(folder + QStringLiteral("Физика1.tst"), "x");
     WriteFileBytes(folder + QStringLiteral("Физика3.tst"), "x");
-    EXPECT_EQ(editor::UniqueContainerName(folder + QStringLiteral("Физика.tst")),
-              folder + QStringLiteral("Физика2.tst"));
+    EXPECT_EQ(UniqueContainerName(folder + QStringLiteral("Физика.tst")), folder + QStringLiteral("Физика2.tst"));
 }
 
 TEST_F(ShellFilesTest, InstallTargetNames)
@@ -31,15 +29,15 @@ TEST_F(ShellFilesTest, InstallTargetNames)
     const std::pair<const char*, const char*> rows[] = {
         {"a.zip", "a.zip.tst"}, {"A.TST", "A.TST"}, {"a.tst", "a.tst"}, {"tst", "tst.tst"}, {"a.Tst", "a.Tst"}};
     for (const auto& [given, target] : rows)
-        EXPECT_EQ(editor::InstallTargetName(QString::fromUtf8(given)), QString::fromUtf8(target)) << given;
+        EXPECT_EQ(InstallTargetName(QString::fromUtf8(given)), QString::fromUtf8(target)) << given;
 }
 
 TEST_F(ShellFilesTest, PlainFileNames)
 {
     for (const char* good : {"Физика", "a.tst", "..a", "a b"})
-        EXPECT_TRUE(editor::IsPlainFileName(QString::fromUtf8(good))) << good;
+        EXPECT_TRUE(IsPlainFileName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", ".", "..", "../a", "a/b", "/etc/passwd"})
-        EXPECT_FALSE(editor::IsPlainFileName(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(IsPlainFileName(QString::fromUtf8(bad))) << bad;
 }
 
 TEST_F(ShellFilesTest, CopyRefusesATakenNameUnlessAskedToReplace)
@@ -48,11 +46,11 @@ TEST_F(ShellFilesTest, CopyRefusesATakenNameUnlessAskedToReplace)
     const QString to = testsFolder() + QStringLiteral("a.tst");
     WriteFileBytes(from, "новое");
     WriteFileBytes(to, "старое");
-    EXPECT_FALSE(editor::CopyContainerFile(from, to, false));
+    EXPECT_FALSE(CopyContainerFile(from, to, false));
     EXPECT_EQ(ReadFileBytes(to), QByteArray("старое"));
-    EXPECT_TRUE(editor::CopyContainerFile(from, to, true));
+    EXPECT_TRUE(CopyContainerFile(from, to, true));
     EXPECT_EQ(ReadFileBytes(to), QByteArray("новое"));
-    EXPECT_THROW(editor::CopyContainerFile(outside(QStringLiteral("нет.tst")), to, true), VelmError);
+    EXPECT_THROW(CopyContainerFile(outside(QStringLiteral("нет.tst")), to, true), VelmError);
     EXPECT_EQ(ReadFileBytes(to), QByteArray("новое"));
 }
 

@@ -2,9 +2,7 @@
 
 #include <QString>
 
-namespace editor {
-
-// The file operations of the catalogue window on whole containers, free of any window.
+// File operations on whole containers of the catalogue.
 
 // The first free name for a container path: the path without its last 4 characters, then 1, 2, 3, ... and
 // ".tst" (Физика.tst next to Физика1.tst gives Физика2.tst).
@@ -27,5 +25,3 @@ bool IsPlainFileName(const QString& name);
 // stays whole until the copy is complete. Without replace an existing target is left alone and the result
 // is false. Raises VelmError naming the file when the copy fails.
 bool CopyContainerFile(const QString& from, const QString& to, bool replace);
-
-} // namespace editor

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace editor {
-
 QString UniqueContainerName(const QString& path)
 {
     const QString base = path.left(path.size() - 4);
@@ -62,5 +60,3 @@ bool CopyContainerFile(const QString& from, const QString& to, bool replace)
     });
     return true;
 }
-
-} // namespace editor

@@ -265,8 +265,9 @@ bool isOwnRegularFile(int folderFd, const QByteArray& name)
            info.st_uid == ::geteuid();
 }
 
-// A folder of ours whose lock file no living process holds belongs to a program that died: it goes, with its
-// lock. Only our own names, our own folders and our own lock files count; anything else stays.
+// A folder of ours whose lock file no living process holds, or that has no lock file at all, belongs to a program
+// that died or ended without removing it: it goes, with its lock. Only our own names, our own folders and our own lock
+// files count; anything else stays.
 void removeStaleFolders(int rootFd, const QString& root)
 {
     QSet<QByteArray> candidates;
@@ -277,7 +278,14 @@ void removeStaleFolders(int rootFd, const QString& root)
     }
     for (const QByteArray& sub : std::as_const(candidates)) {
         const QByteArray lockName = sub + ".lock";
-        if (!isOwnRegularFile(rootFd, lockName))
+        // A living process holds its lock from before it makes its folder until after it removes it: a folder
+        // without a lock was left by one that ended without removing it (its lock went with it). Anything else
+        // in the lock's place stays, and so does its folder.
+        struct stat lockInfo
+        {};
+        const bool noLock =
+            ::fstatat(rootFd, lockName.constData(), &lockInfo, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        if (!noLock && !isOwnRegularFile(rootFd, lockName))
             continue;
         QLockFile probe(root + QFile::decodeName(lockName));
         probe.setStaleLockTime(0);

@@ -146,6 +146,26 @@ TEST(Folders, LockOfADeadProcessWithoutItsFolderIsRemoved)
     EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
+// A program that ended without removing its folder leaves it without a lock (its lock goes with the process): such
+// folders go too, or /tmp fills with them and a later process of the same id finds one that is not its own.
+TEST(Folders, AFolderLeftWithoutItsLockIsRemoved)
+{
+    PrivateTempFolder temp;
+    ProcessWorkingFolder();
+    const QString left = WorkingFolderRoot() + QStringLiteral("p%1").arg(deadProcessId());
+    ASSERT_TRUE(QDir().mkpath(left));
+    WriteFileBytes(left + QStringLiteral("/picture.gif"), "GIF89a");
+    const QString planted = WorkingFolderRoot() + QStringLiteral("p1");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(QFile::link(temp.path(), planted + QStringLiteral(".lock"))) << "something else in the lock's place";
+
+    restartWorkingFolder();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral(".lock")));
+    EXPECT_TRUE(QFileInfo(planted).isDir()) << "a lock that is no lock file keeps its folder";
+    QFile::remove(planted + QStringLiteral(".lock"));
+}
+
 TEST(Folders, FolderOfALivingProcessIsKept)
 {
     PrivateTempFolder temp;

@@ -23,16 +23,22 @@ protected:
     ToolRun start(const QStringList& args, const QString& program = QStringLiteral(VELM_TSTTOOL))
     {
         QProcess process;
+        // A temporary folder of its own: no other program's folder of the same process id is taken for its.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_temporary.path());
+        process.setProcessEnvironment(env);
         process.start(program, args);
         EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
         const qint64 pid = process.processId();
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         // The tool's own working folder goes with it.
-        EXPECT_FALSE(QFileInfo::exists(WorkingFolderRoot() + QStringLiteral("p%1").arg(pid)))
+        EXPECT_FALSE(QFileInfo::exists(m_temporary.path() + QStringLiteral("/_$Zaxo-%1/p%2").arg(::geteuid()).arg(pid)))
             << args.join(u' ').toStdString();
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
+
+    QTemporaryDir m_temporary;
 
     QString makeKindsFolder()
     {

@@ -1,6 +1,6 @@
 // The merge without windows: the choice of questions, the order of the result and the writing of the tests.
 
-#include "MergePlan.h"
+#include "TestMerge.h"
 
 #include "Catalogue.h"
 #include "Container.h"
@@ -11,8 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-using namespace editor;
 
 namespace {
 
@@ -266,6 +264,7 @@ TEST_P(MergeFailureTest, AFailedStepLosesNoQuestion)
         ADD_FAILURE() << "the failure was not reported";
     } catch (const TMergeError& error) {
         resultWritten = error.ResultWritten();
+        EXPECT_FALSE(error.Refused()) << "a write that failed";
         EXPECT_TRUE(error.message().contains(QStringLiteral("Диск переполнен (проба).")))
             << error.message().toStdString();
     }
@@ -320,6 +319,7 @@ TEST_F(MergeWriteTest, AResultPlaceThatCannotBeTakenChangesNothing)
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
         EXPECT_FALSE(error.ResultWritten());
+        EXPECT_FALSE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("Итог.tst"))) << error.message().toStdString();
     }
     EXPECT_EQ(catalogueSnapshot(), before);
@@ -340,6 +340,7 @@ TEST_F(MergeWriteTest, ASourceGoneSinceTheChoiceIsNamedAndNothingIsWritten)
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
         EXPECT_FALSE(error.ResultWritten());
+        EXPECT_TRUE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("пропал.tst"))) << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(QStringLiteral("Пропавший")));
     }
@@ -387,6 +388,7 @@ TEST_F(MergeWriteTest, MovingOutOfAReadOnlyTestIsRefused)
         build(plan, QStringLiteral("Итог"));
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
+        EXPECT_TRUE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("b.tst"))) << error.message().toStdString();
     }
     EXPECT_EQ(catalogueSnapshot(), before);

@@ -142,6 +142,32 @@ TEST_F(MergeWriteTest, MovingOneAndThreeOutOfFiveLeavesTheRest)
     EXPECT_FALSE(QFileInfo::exists(WorkingFolderPath() + QStringLiteral("1"))) << "the picture folder is gone";
 }
 
+// tsttool names its sources by path, wherever they lie; the new test goes into the folder all the same.
+TEST_F(MergeWriteTest, ASourceGivenByItsPathIsRewrittenWhereItLies)
+{
+    const int row = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 3, {1});
+    const QString outside = pathInProgramFolder(QStringLiteral("elsewhere/a.tst"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).absolutePath()));
+    ASSERT_TRUE(QFile::rename(catalogued(QStringLiteral("a.tst")), outside));
+    m_rows[row].FileName = outside;
+    TMergePlan plan;
+    plan.Insert(row, QStringLiteral("А"), {chosen(QStringLiteral("A"), 1, emMove)});
+
+    EXPECT_EQ(build(plan, QStringLiteral("Итог")), catalogued(QStringLiteral("Итог.tst")));
+
+    EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), texts(QStringLiteral("A"), {1}));
+    TTest result;
+    ASSERT_TRUE(UnpackTest(catalogued(QStringLiteral("Итог.tst")), result));
+    EXPECT_EQ(ReadFileBytes(FromCp1251(result.Questions.at(0).Picture)), pictureBytes(QStringLiteral("A"), 1));
+    EXPECT_EQ(questionsOf(QStringLiteral("../elsewhere/a.tst")), texts(QStringLiteral("A"), {0, 2}));
+    EXPECT_EQ(catalogueSnapshot().keys(), QStringList{QStringLiteral("Итог.tst")});
+    EXPECT_TRUE(ResultReplacesSource(plan, [&] {
+        TMergeRequest r = request(QStringLiteral("a"));
+        r.CatalogueFolder = QFileInfo(outside).absolutePath() + u'/';
+        return r;
+    }()));
+}
+
 TEST_F(MergeWriteTest, CopyAndMoveFromOneTestRewriteItOnce)
 {
     const int a = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 4);

@@ -8,8 +8,8 @@
 #include "Container.h"
 #include "Folders.h"
 #include "InstallSettings.h"
-#include "MergePlan.h"
 #include "SharedZip.h"
+#include "TestMerge.h"
 #include "TestStore.h"
 #include "TextUtils.h"
 
@@ -103,8 +103,8 @@ int main(int argc, char** argv)
     const QString catalogue = root + QStringLiteral("Tests/");
     QDir().mkpath(originals);
     QDir().mkpath(catalogue);
-    editor::TMergePlan plan;
-    editor::TMergeRequest request;
+    TMergePlan plan;
+    TMergeRequest request;
     request.CatalogueFolder = catalogue;
     request.FileName = QStringLiteral("merged");
     request.Caption = ToCp1251(QStringLiteral("Сборный"));
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         QDir().mkpath(pictures);
         TTest test;
         test.Caption = ToCp1251(QStringLiteral("Тест %1").arg(t));
-        QList<editor::TChosenQuestion> moved;
+        QList<TChosenQuestion> moved;
         for (int q = 0; q < settings.questions; ++q) {
             const QString path = pictures + pictureName(t, q);
             QFile file(path);
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
             question.Answers = {{"A", 1}, {"B", 0}};
             test.Questions.append(question);
             if (q % 2 == 0)
-                moved.append({q, question.Question, editor::emMove});
+                moved.append({q, question.Question, emMove});
         }
         const QString name = QStringLiteral("source%1.tst").arg(t);
         PackTest(test, originals + name);
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
             QFile::copy(originals + name, catalogue + name);
         }
         QFile::remove(catalogue + QStringLiteral("merged.tst"));
-        ours.push_back(SecondsOf([&] { editor::BuildMergedTest(plan, request); }));
+        ours.push_back(SecondsOf([&] { BuildMergedTest(plan, request); }));
 
         // The same archive work by Info-ZIP, from the same original sources.
         QDir(floor).removeRecursively();

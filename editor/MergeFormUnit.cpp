@@ -471,7 +471,7 @@ QString TfMerge::BuildMergedTest(const QString& fileName, const AnsiString& capt
     request.FileName = fileName;
     request.Caption = caption;
     request.Description = description;
-    return editor::BuildMergedTest(m_plan, request, m_stepHook);
+    return ::BuildMergedTest(m_plan, request, m_stepHook);
 }
 
 void TfMerge::setWaiting(bool waiting)

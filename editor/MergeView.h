@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MergePlan.h"
+#include "TestMerge.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // A test split by moving questions out, as the kiosk then meets both parts: the catalogue lists them by their
 // captions, each unpacks and its questions judge as written.
 
-#include "MergePlan.h"
+#include "TestMerge.h"
 
 #include "Container.h"
 #include "Judging.h"
@@ -10,8 +10,6 @@
 #include "ModalDriver.h"
 
 #include <QDir>
-
-using namespace editor;
 
 TEST_F(MergeFixture, TheKioskListsLoadsAndJudgesBothPartsOfASplitTest)
 {

@@ -63,7 +63,8 @@ TEST_F(TsttoolProcessTest, HelpGivesUsageCommandsAndExitCodes)
         const QString help = QString::fromUtf8(r.out);
         EXPECT_TRUE(help.startsWith(QStringLiteral("Использование: tsttool КОМАНДА [АРГУМЕНТЫ]\n")));
         for (const char* line :
-             {"  info ФАЙЛ.tst", "  pack ПАПКА ФАЙЛ.tst", "  unpack ФАЙЛ.tst ПАПКА", "  stats [ФАЙЛ]", "  -h, --help",
+             {"  info ФАЙЛ.tst", "  pack ПАПКА ФАЙЛ.tst", "  unpack ФАЙЛ.tst ПАПКА", "  stats [ФАЙЛ]",
+              "  merge НОВЫЙ.tst --caption ЗАГОЛОВОК", "  split ФАЙЛ.tst ВОПРОСЫ НОВЫЙ.tst", "  -h, --help",
               "Коды завершения:", "  0  успешно", "  1  входные данные отвергнуты", "  2  неверная командная строка",
               "  3  не удалось записать результат"})
             EXPECT_TRUE(help.contains(QStringLiteral("\n") + QString::fromUtf8(line))) << line;
@@ -92,6 +93,24 @@ TEST_F(TsttoolProcessTest, ExitCodesTellWhatWentWrong)
         {{QStringLiteral("stats"), QStringLiteral("a"), QStringLiteral("b")}, ToolUsage, "команды stats", ""},
         {{QStringLiteral("pack"), src, container}, ToolOk, "предупреждение: test.json: questions[2].answers[2]", ""},
         {{QStringLiteral("info"), container}, ToolOk, "", "Заголовок: Химия\n"},
+        {{QStringLiteral("split"), container, QStringLiteral("2-3"), pathInProgramFolder(QStringLiteral("part")),
+          QStringLiteral("--caption"), QStringLiteral("Часть")},
+         ToolOk,
+         "",
+         ""},
+        {{QStringLiteral("info"), pathInProgramFolder(QStringLiteral("part.tst"))},
+         ToolOk,
+         "",
+         "Заголовок: Часть\nОписание: \nВопросов: 2\n"},
+        {{QStringLiteral("merge"), container, QStringLiteral("--caption"), QStringLiteral("Химия"),
+          pathInProgramFolder(QStringLiteral("part.tst:1"))},
+         ToolRefused,
+         "--replace",
+         ""},
+        {{QStringLiteral("merge"), container, QStringLiteral("--caption"), QStringLiteral("Химия")},
+         ToolUsage,
+         "ИСТОЧНИК",
+         ""},
         {{QStringLiteral("unpack"), container, pathInProgramFolder(QStringLiteral("out"))}, ToolOk, "", ""},
         {{QStringLiteral("info"), pathInProgramFolder(QStringLiteral("none.tst"))},
          ToolRefused,

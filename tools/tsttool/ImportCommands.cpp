@@ -35,8 +35,9 @@ void refuseFolderTarget(const QString& target)
         throw TRefusedInput({QStringLiteral("%1: это папка, а не файл").arg(target)});
 }
 
-// The caption as a container's comment can hold it: in 1251, one line, without the separator.
-AnsiString checkedCaption(const QString& caption, const QString& from)
+} // namespace
+
+AnsiString CheckedCaption(const QString& caption, const QString& from)
 {
     if (!FitsCp1251(caption))
         throw TRefusedInput({QStringLiteral("%1: символ %2 не записывается в кодировке 1251 (задайте --caption)")
@@ -49,8 +50,6 @@ AnsiString checkedCaption(const QString& caption, const QString& from)
             throw TRefusedInput({QStringLiteral("%1: управляющий символ в заголовке").arg(from)});
     return ToCp1251(caption);
 }
-
-} // namespace
 
 int ImportCommand(const QStringList& args, const TToolIo& io)
 {
@@ -90,8 +89,8 @@ int ImportCommand(const QStringList& args, const TToolIo& io)
     const TToolStore store;
     const QString source = existingFile(files.at(0));
     refuseFolderTarget(files.at(1));
-    const AnsiString title = caption ? checkedCaption(*caption, QStringLiteral("--caption"))
-                                     : checkedCaption(QFileInfo(source).completeBaseName(), source);
+    const AnsiString title = caption ? CheckedCaption(*caption, QStringLiteral("--caption"))
+                                     : CheckedCaption(QFileInfo(source).completeBaseName(), source);
     // The pictures are staged in the working folder, cleared first as every unpacking clears it, so that they
     // keep their own names.
     ClearFolder(WorkingFolderPath());

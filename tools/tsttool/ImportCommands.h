@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cp1251.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,10 @@ struct TToolIo
     std::function<void(const QString&)> warning;
     std::function<void(const QString&)> error;
 };
+
+// The caption as a container's comment can hold it: in 1251, one line, without the separator; raises
+// TRefusedInput naming from otherwise.
+AnsiString CheckedCaption(const QString& caption, const QString& from);
 
 // import FILE OUT.tst [--format gift|aiken|moodlexml] [--caption TEXT]: a new container of the bank's
 // questions; the report of what was left out or changed goes to print. Returns the exit code of a wrong command

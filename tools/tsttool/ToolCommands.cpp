@@ -9,6 +9,7 @@
 #include "StatisticsCsv.h"
 #include "TestFolder.h"
 #include "TestJson.h"
+#include "TestMerge.h"
 #include "TextUtils.h"
 #include "VelmError.h"
 
@@ -16,8 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -224,6 +227,210 @@ int exportQuestions(const QStringList& args, Streams& io)
     return ExportCommand(args, toolIo(io));
 }
 
+// One source of a merge as typed: FILE[:QUESTIONS][:move|:copy], read from the right, so that a path holding a
+// colon stays whole unless a question list or a mode follows it.
+struct MergeSource
+{
+    QString file;
+    QString questions; // as typed; empty for all
+    int mode = emCopy;
+};
+
+bool isQuestionList(const QString& text)
+{
+    static const QRegularExpression list(QStringLiteral("^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$"));
+    return list.match(text).hasMatch();
+}
+
+MergeSource mergeSource(const QString& argument)
+{
+    MergeSource source{argument, {}, emCopy};
+    const auto cut = [&source]() {
+        const qsizetype colon = source.file.lastIndexOf(u':');
+        return colon < 0 ? QString() : source.file.mid(colon + 1);
+    };
+    if (const QString mode = cut(); mode == QLatin1String("move") || mode == QLatin1String("copy")) {
+        source.mode = mode == QLatin1String("move") ? emMove : emCopy;
+        source.file.chop(mode.size() + 1);
+    }
+    if (const QString numbers = cut(); isQuestionList(numbers)) {
+        source.questions = numbers;
+        source.file.chop(numbers.size() + 1);
+    }
+    return source;
+}
+
+// The 0-based indexes a list of 1-based numbers and ranges ("1-3,7") names, in a test of count questions.
+QList<int> chosenIndexes(const QString& numbers, int count, const QString& file)
+{
+    QList<int> indexes;
+    if (numbers.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            indexes.append(i);
+        return indexes;
+    }
+    for (const QString& item : numbers.split(u',')) {
+        const QStringList ends = item.split(u'-');
+        bool ok = true;
+        const int first = ends.at(0).toInt(&ok);
+        const int last = ends.size() > 1 && ok ? ends.at(1).toInt(&ok) : first;
+        if (!ok || first < 1 || last < first || last > count)
+            throw TRefusedInput(
+                {QStringLiteral("%1: нет вопросов %2, в тесте вопросов: %3").arg(file, item).arg(count)});
+        for (int n = first; n <= last; ++n)
+            indexes.append(n - 1);
+    }
+    return indexes;
+}
+
+// The description as the merge window joins its lines: each line break becomes a blank.
+AnsiString checkedDescription(const QString& description)
+{
+    if (!FitsCp1251(description))
+        throw TRefusedInput({QStringLiteral("--description: символ %1 не записывается в кодировке 1251")
+                                 .arg(FirstCharOutsideCp1251(description))});
+    QList<AnsiString> lines;
+    for (QString line : description.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        for (const QChar c : line)
+            if (c.unicode() < 0x20)
+                throw TRefusedInput({QStringLiteral("--description: управляющий символ в описании")});
+        lines.append(ToCp1251(line));
+    }
+    return JoinLines(lines, true);
+}
+
+// merge and split: the options, the result first and the sources after it.
+struct MergeLine
+{
+    QStringList files;
+    std::optional<QString> caption;
+    QString description;
+    bool replace = false;
+};
+
+std::optional<MergeLine> mergeLine(const QString& command, const QStringList& args, Streams& io)
+{
+    MergeLine line;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--caption") || a == QLatin1String("--description")) {
+            if (i + 1 >= args.size()) {
+                io.error(QStringLiteral("после %1 нужно значение (tsttool --help)").arg(a));
+                return std::nullopt;
+            }
+            if (a == QLatin1String("--caption"))
+                line.caption = args.at(++i);
+            else
+                line.description = args.at(++i);
+        } else if (a == QLatin1String("--replace")) {
+            line.replace = true;
+        } else if (a.startsWith(QStringLiteral("--"))) {
+            io.error(QStringLiteral("неизвестный параметр %1 (tsttool --help)").arg(a));
+            return std::nullopt;
+        } else {
+            line.files.append(a);
+        }
+    }
+    if (!line.caption) {
+        io.error(QStringLiteral("команде %1 нужен --caption ЗАГОЛОВОК (tsttool --help)").arg(command));
+        return std::nullopt;
+    }
+    return line;
+}
+
+// The new test of the sources' chosen questions, through the store's merge: the refusals of the editor's merge
+// window, and a result already there is replaced only when asked.
+int runMerge(const QString& target, const QList<MergeSource>& sources, const MergeLine& line)
+{
+    const AnsiString caption = CheckedCaption(*line.caption, QStringLiteral("--caption"));
+    if (CollapseBlanks(caption).isEmpty())
+        throw TRefusedInput({QStringLiteral("--caption: заголовок нового теста пуст")});
+    const AnsiString description = checkedDescription(line.description);
+
+    const TToolStore store;
+    const QFileInfo result(QFileInfo(target).absoluteFilePath());
+    TMergeRequest request;
+    request.CatalogueFolder = result.absolutePath() + u'/';
+    request.FileName = result.fileName();
+    request.Caption = caption;
+    request.Description = description;
+    const QFileInfo resultFile(ResultPath(request));
+    if (!QFileInfo(result.absolutePath()).isDir())
+        throw TRefusedInput({QStringLiteral("папка %1 не найдена").arg(result.absolutePath())});
+    if (resultFile.isDir())
+        throw TRefusedInput({QStringLiteral("%1: это папка, а не файл контейнера").arg(resultFile.filePath())});
+
+    TMergePlan plan;
+    QStringList seen;
+    for (const MergeSource& source : sources) {
+        QString file;
+        QList<TZipEntryInfo> entries;
+        const TTest test = readContainer(source.file, file, entries);
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        if (seen.contains(canonical))
+            throw TRefusedInput(
+                {QStringLiteral("%1 указан дважды: перечислите его вопросы в одном аргументе").arg(source.file)});
+        seen.append(canonical);
+        QList<TChosenQuestion> chosen;
+        for (const int i : chosenIndexes(source.questions, int(test.Questions.size()), source.file))
+            chosen.append({i, test.Questions.at(i).Question, source.mode});
+        const int row = int(request.TestFileNames.size());
+        request.TestFileNames.append(file);
+        plan.Insert(row, FromCp1251(test.Caption), chosen);
+    }
+    if (plan.IsEmpty())
+        throw TRefusedInput({QStringLiteral("не выбрано ни одного вопроса для нового теста")});
+    if (ResultReplacesSource(plan, request))
+        throw TRefusedInput({QStringLiteral("%1 - один из тестов, из которых составляется новый тест: новый тест не "
+                                            "может заменить его, укажите другое имя файла")
+                                 .arg(resultFile.filePath())});
+    if (resultFile.exists() && !line.replace)
+        throw TRefusedInput(
+            {QStringLiteral("%1 уже существует: заменить его можно с --replace").arg(resultFile.filePath())});
+    try {
+        BuildMergedTest(plan, request);
+    } catch (const TMergeError& e) {
+        if (e.Refused())
+            throw TRefusedInput({e.message()});
+        throw;
+    }
+    return ToolOk;
+}
+
+int merge(const QStringList& args, Streams& io)
+{
+    const std::optional<MergeLine> line = mergeLine(QStringLiteral("merge"), args, io);
+    if (!line)
+        return ToolUsage;
+    if (line->files.size() < 2) {
+        io.error(QStringLiteral("команде merge нужны ФАЙЛ.tst и хотя бы один ИСТОЧНИК (tsttool --help)"));
+        return ToolUsage;
+    }
+    QList<MergeSource> sources;
+    for (const QString& s : line->files.mid(1))
+        sources.append(mergeSource(s));
+    return runMerge(line->files.at(0), sources, *line);
+}
+
+// A split is a merge of one source whose chosen questions move out of it.
+int split(const QStringList& args, Streams& io)
+{
+    const std::optional<MergeLine> line = mergeLine(QStringLiteral("split"), args, io);
+    if (!line)
+        return ToolUsage;
+    if (line->files.size() != 3) {
+        io.error(QStringLiteral("команде split нужны ФАЙЛ.tst, ВОПРОСЫ и НОВЫЙ.tst (tsttool --help)"));
+        return ToolUsage;
+    }
+    if (!isQuestionList(line->files.at(1))) {
+        io.error(QStringLiteral("вопросы задаются номерами и диапазонами, например 1-3,7 (tsttool --help)"));
+        return ToolUsage;
+    }
+    return runMerge(line->files.at(2), {MergeSource{line->files.at(0), line->files.at(1), emMove}}, *line);
+}
+
 struct Command
 {
     const char* name;
@@ -236,6 +443,7 @@ constexpr Command kCommands[] = {
     {"info", 1, 1 << 20, info},        {"pack", 2, 2, pack},
     {"unpack", 2, 2, unpack},          {"stats", 0, 3, stats},
     {"import", 2, 6, importQuestions}, {"export", 2, 2, exportQuestions},
+    {"merge", 2, 1 << 20, merge},      {"split", 3, 9, split},
 };
 
 } // namespace
@@ -259,13 +467,22 @@ QString TsttoolHelp()
                           "                         --format gift|aiken|moodlexml (иначе по содержимому),\n"
                           "                         --caption ЗАГОЛОВОК (иначе имя файла)\n"
                           "  export ФАЙЛ.tst ФАЙЛ   вопросы теста в Moodle XML (ФАЙЛ.xml) или GIFT (ФАЙЛ.gift)\n"
+                          "  merge НОВЫЙ.tst --caption ЗАГОЛОВОК [--description ОПИСАНИЕ] [--replace]\n"
+                          "        ИСТОЧНИК...      новый тест из вопросов других тестов; ИСТОЧНИК -\n"
+                          "                         ФАЙЛ.tst[:ВОПРОСЫ][:move]: номера вопросов с 1 и\n"
+                          "                         диапазоны (1-3,7; без них - все), :move - переместить\n"
+                          "                         их из теста (иначе копируются); --replace: заменить\n"
+                          "                         существующий НОВЫЙ.tst\n"
+                          "  split ФАЙЛ.tst ВОПРОСЫ НОВЫЙ.tst --caption ЗАГОЛОВОК [--description ОПИСАНИЕ]\n"
+                          "        [--replace]      перенести ВОПРОСЫ из ФАЙЛ.tst в новый тест НОВЫЙ.tst\n"
                           "  -h, --help             эта справка\n"
                           "\n"
                           "Пароль архива берётся из Install.ini в папке программы, как у Test и Editor.\n"
                           "\n"
                           "Коды завершения:\n"
                           "  0  успешно\n"
-                          "  1  входные данные отвергнуты: нет файла, файл не того вида, ошибка в test.json\n"
+                          "  1  входные данные отвергнуты: нет файла, файл не того вида, ошибка в test.json,\n"
+                          "     нет таких вопросов, новый тест заменил бы свой источник\n"
                           "  2  неверная командная строка\n"
                           "  3  не удалось записать результат\n");
 }

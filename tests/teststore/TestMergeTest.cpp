@@ -1,6 +1,6 @@
 // The merge without windows: the choice of questions, the order of the result and the writing of the tests.
 
-#include "MergePlan.h"
+#include "TestMerge.h"
 
 #include "Catalogue.h"
 #include "Container.h"
@@ -11,8 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-using namespace editor;
 
 namespace {
 
@@ -144,6 +142,32 @@ TEST_F(MergeWriteTest, MovingOneAndThreeOutOfFiveLeavesTheRest)
     EXPECT_FALSE(QFileInfo::exists(WorkingFolderPath() + QStringLiteral("1"))) << "the picture folder is gone";
 }
 
+// tsttool names its sources by path, wherever they lie; the new test goes into the folder all the same.
+TEST_F(MergeWriteTest, ASourceGivenByItsPathIsRewrittenWhereItLies)
+{
+    const int row = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 3, {1});
+    const QString outside = pathInProgramFolder(QStringLiteral("elsewhere/a.tst"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).absolutePath()));
+    ASSERT_TRUE(QFile::rename(catalogued(QStringLiteral("a.tst")), outside));
+    m_rows[row].FileName = outside;
+    TMergePlan plan;
+    plan.Insert(row, QStringLiteral("А"), {chosen(QStringLiteral("A"), 1, emMove)});
+
+    EXPECT_EQ(build(plan, QStringLiteral("Итог")), catalogued(QStringLiteral("Итог.tst")));
+
+    EXPECT_EQ(questionsOf(QStringLiteral("Итог.tst")), texts(QStringLiteral("A"), {1}));
+    TTest result;
+    ASSERT_TRUE(UnpackTest(catalogued(QStringLiteral("Итог.tst")), result));
+    EXPECT_EQ(ReadFileBytes(FromCp1251(result.Questions.at(0).Picture)), pictureBytes(QStringLiteral("A"), 1));
+    EXPECT_EQ(questionsOf(QStringLiteral("../elsewhere/a.tst")), texts(QStringLiteral("A"), {0, 2}));
+    EXPECT_EQ(catalogueSnapshot().keys(), QStringList{QStringLiteral("Итог.tst")});
+    EXPECT_TRUE(ResultReplacesSource(plan, [&] {
+        TMergeRequest r = request(QStringLiteral("a"));
+        r.CatalogueFolder = QFileInfo(outside).absolutePath() + u'/';
+        return r;
+    }()));
+}
+
 TEST_F(MergeWriteTest, CopyAndMoveFromOneTestRewriteItOnce)
 {
     const int a = install(QStringLiteral("a.tst"), QStringLiteral("А"), QStringLiteral("A"), 4);
@@ -266,6 +290,7 @@ TEST_P(MergeFailureTest, AFailedStepLosesNoQuestion)
         ADD_FAILURE() << "the failure was not reported";
     } catch (const TMergeError& error) {
         resultWritten = error.ResultWritten();
+        EXPECT_FALSE(error.Refused()) << "a write that failed";
         EXPECT_TRUE(error.message().contains(QStringLiteral("Диск переполнен (проба).")))
             << error.message().toStdString();
     }
@@ -320,6 +345,7 @@ TEST_F(MergeWriteTest, AResultPlaceThatCannotBeTakenChangesNothing)
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
         EXPECT_FALSE(error.ResultWritten());
+        EXPECT_FALSE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("Итог.tst"))) << error.message().toStdString();
     }
     EXPECT_EQ(catalogueSnapshot(), before);
@@ -340,6 +366,7 @@ TEST_F(MergeWriteTest, ASourceGoneSinceTheChoiceIsNamedAndNothingIsWritten)
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
         EXPECT_FALSE(error.ResultWritten());
+        EXPECT_TRUE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("пропал.tst"))) << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(QStringLiteral("Пропавший")));
     }
@@ -387,6 +414,7 @@ TEST_F(MergeWriteTest, MovingOutOfAReadOnlyTestIsRefused)
         build(plan, QStringLiteral("Итог"));
         ADD_FAILURE() << "no error";
     } catch (const TMergeError& error) {
+        EXPECT_TRUE(error.Refused());
         EXPECT_TRUE(error.message().contains(QStringLiteral("b.tst"))) << error.message().toStdString();
     }
     EXPECT_EQ(catalogueSnapshot(), before);

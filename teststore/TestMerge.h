@@ -9,10 +9,9 @@
 
 #include <functional>
 
-// The merge of tests without any window: which questions of which installed tests go into the new test, and
-// the writing of the new test and of the tests that lose moved questions.
-
-namespace editor {
+// The merge of tests: which questions of which installed tests go into the new test, and the writing of the
+// new test and of the tests that lose moved questions, in one call. The editor's merge window and tsttool's
+// merge and split both go through it.
 
 // One row of the catalogue, as the merge window copies it.
 struct TCatalogueRow
@@ -85,20 +84,26 @@ using TMergeStepHook = std::function<void(TMergeStep step, const QString& contai
 
 // A failed merge. Before the new test is in place nothing has changed on disk; after, the tests not yet
 // rewritten still hold their moved questions too, so no question is ever lost.
+// Refused() when the request or a source was turned down before any writing began (a test gone, changed or
+// read-only, a name refused), as opposed to a write that failed.
 class TMergeError : public VelmError
 {
 public:
-    TMergeError(const QString& message, bool resultWritten) : VelmError(message), m_resultWritten(resultWritten) {}
+    TMergeError(const QString& message, bool resultWritten, bool refused = false)
+        : VelmError(message), m_resultWritten(resultWritten), m_refused(refused)
+    {}
     bool ResultWritten() const { return m_resultWritten; }
+    bool Refused() const { return m_refused; }
 
 private:
     bool m_resultWritten;
+    bool m_refused;
 };
 
 struct TMergeRequest
 {
     QString CatalogueFolder;   // with a trailing "/"
-    QStringList TestFileNames; // by catalogue row
+    QStringList TestFileNames; // by catalogue row: bare names in the folder, or absolute paths
     QString FileName;          // as typed; ResultFileName gives the container's name
     AnsiString Caption;
     AnsiString Description;
@@ -116,5 +121,3 @@ bool ResultReplacesSource(const TMergePlan& plan, const TMergeRequest& request);
 // different tests both arrive. Refuses a file name with a folder part and a result that would replace one of
 // its sources; a source that cannot be loaded is named. Raises TMergeError; returns the new container's path.
 QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, const TMergeStepHook& hook = {});
-
-} // namespace editor

@@ -95,16 +95,16 @@ QMap<QString, QByteArray> MergeFixture::catalogueSnapshot() const
     return files;
 }
 
-editor::TChosenQuestion MergeFixture::chosen(const QString& prefix, int n, int mode) const
+TChosenQuestion MergeFixture::chosen(const QString& prefix, int n, int mode) const
 {
     return {n, questionText(prefix, n), mode};
 }
 
-editor::TMergeRequest MergeFixture::request(const QString& fileName) const
+TMergeRequest MergeFixture::request(const QString& fileName) const
 {
-    editor::TMergeRequest r;
+    TMergeRequest r;
     r.CatalogueFolder = catalogueFolder();
-    for (const editor::TCatalogueRow& row : m_rows)
+    for (const TCatalogueRow& row : m_rows)
         r.TestFileNames << row.FileName;
     r.FileName = fileName;
     r.Caption = Cp("Итоговый");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MergePlan.h"
+#include "TestMerge.h"
 #include "TestModel.h"
 
 #include "TestSupport.h"
@@ -36,9 +36,9 @@ protected:
     // Every file of the catalogue folder, hidden ones too, with its bytes.
     QMap<QString, QByteArray> catalogueSnapshot() const;
 
-    editor::TChosenQuestion chosen(const QString& prefix, int n, int mode) const;
+    TChosenQuestion chosen(const QString& prefix, int n, int mode) const;
 
-    editor::TMergeRequest request(const QString& fileName) const;
+    TMergeRequest request(const QString& fileName) const;
 
-    QList<editor::TCatalogueRow> m_rows;
+    QList<TCatalogueRow> m_rows;
 };

@@ -1,4 +1,4 @@
-#include "MergePlan.h"
+#include "TestMerge.h"
 
 #include "AtomicFile.h"
 #include "Catalogue.h"
@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace editor {
 
 const TChosenTest* TMergePlan::Test(int row) const
 {
@@ -87,12 +85,17 @@ QString resolvedPath(const QString& path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
 }
 
+QString inFolder(const TMergeRequest& request, const QString& name)
+{
+    return QFileInfo(name).isAbsolute() ? name : request.CatalogueFolder + name;
+}
+
 QString sourcePath(const TMergeRequest& request, const TChosenTest& test)
 {
     if (test.Row < 0 || test.Row >= request.TestFileNames.size())
         throw TMergeError(QStringLiteral("Тест \"%1\" больше не числится среди установленных.").arg(test.Caption),
-                          false);
-    return request.CatalogueFolder + request.TestFileNames.at(test.Row);
+                          false, true);
+    return inFolder(request, request.TestFileNames.at(test.Row));
 }
 
 bool renameOver(const QString& from, const QString& to)
@@ -149,7 +152,7 @@ bool ResultReplacesSource(const TMergePlan& plan, const TMergeRequest& request)
     const QString result = resolvedPath(ResultPath(request));
     for (const TChosenTest& test : plan.Tests())
         if (test.Row >= 0 && test.Row < request.TestFileNames.size() &&
-            resolvedPath(request.CatalogueFolder + request.TestFileNames.at(test.Row)) == result)
+            resolvedPath(inFolder(request, request.TestFileNames.at(test.Row))) == result)
             return true;
     return false;
 }
@@ -158,13 +161,14 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
 {
     if (request.FileName.contains(u'/') || request.FileName.contains(QChar(0)))
         throw TMergeError(
-            QStringLiteral("Имя файла теста \"%1\" не может содержать символ \"/\".").arg(request.FileName), false);
+            QStringLiteral("Имя файла теста \"%1\" не может содержать символ \"/\".").arg(request.FileName), false,
+            true);
     const QString resultPath = ResultPath(request);
     if (ResultReplacesSource(plan, request))
         throw TMergeError(QStringLiteral("Результирующий тест не может заменить тест \"%1\", из которого он "
                                          "составляется. Укажите другое имя файла.")
                               .arg(ResultFileName(request.FileName)),
-                          false);
+                          false, true);
     const auto step = [&hook](TMergeStep s, const QString& path) {
         if (hook)
             hook(s, path);
@@ -183,7 +187,7 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
             throw TMergeError(QStringLiteral("Не удается загрузить тест \"%1\" (файл %2): он удален или поврежден. "
                                              "Ничего не записано.")
                                   .arg(chosen.Caption, name),
-                              false);
+                              false, true);
         const bool moves = std::any_of(chosen.Questions.begin(), chosen.Questions.end(),
                                        [](const TChosenQuestion& q) { return q.Mode == emMove; });
         for (const TChosenQuestion& q : chosen.Questions)
@@ -191,12 +195,12 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
                 throw TMergeError(QStringLiteral("Тест \"%1\" (файл %2) изменился после выбора вопросов. "
                                                  "Ничего не записано.")
                                       .arg(chosen.Caption, name),
-                                  false);
+                                  false, true);
         if (moves && isReadOnly(path))
             throw TMergeError(QStringLiteral("Файл теста %1 доступен только для чтения: вопросы из него нельзя "
                                              "переместить. Ничего не записано.")
                                   .arg(name),
-                              false);
+                              false, true);
 
         // Each test's pictures get a folder of their own, so that equal names from two tests both arrive.
         const QString folder = staging.sub(n++);
@@ -213,7 +217,7 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
             throw TMergeError(QStringLiteral("Не удается прочитать рисунки теста \"%1\" (файл %2): %3 "
                                              "Ничего не записано.")
                                   .arg(chosen.Caption, name, error.message()),
-                              false);
+                              false, true);
         }
         for (TTestQuestion& question : source.Questions)
             pointPicturesAt(question, folder);
@@ -278,5 +282,3 @@ QString BuildMergedTest(const TMergePlan& plan, const TMergeRequest& request, co
     }
     return resultPath;
 }
-
-} // namespace editor

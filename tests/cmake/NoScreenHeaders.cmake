@@ -1,5 +1,5 @@
 # cmake -DHEADERS=<names,...> -DFILES=<paths,...> -P NoScreenHeaders.cmake: fails when one of the files
-# includes one of the headers. The two platform libraries share a folder, so the compiler alone would not notice.
+# includes one of the headers. The compiler notices only while no include path of the screen's folder slips in.
 cmake_minimum_required(VERSION 3.21)
 string(REPLACE "," ";" HEADERS "${HEADERS}")
 string(REPLACE "," ";" FILES "${FILES}")

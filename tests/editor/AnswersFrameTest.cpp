@@ -5,7 +5,7 @@
 #include "SinonimsFormUnit.h"
 #include "TextUtils.h"
 
-#include "AuthoringDriver.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "TestModel.h"
 
-#include "AuthoringDriver.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include <QWidget>

@@ -12,30 +12,6 @@
 
 #include <QDir>
 
-ModalDriver::ModalDriver()
-{
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    m_timer.start(1);
-}
-
-void ModalDriver::tick()
-{
-    // A timer is never let in again while its own handler runs, so each step runs from a single shot of its
-    // own: a step that opens a box waits inside it, and the steps after it run in that wait.
-    if (m_posted || m_steps.empty())
-        return;
-    m_posted = true;
-    QTimer::singleShot(0, &m_timer, [this] {
-        m_posted = false;
-        if (m_steps.empty())
-            return;
-        Step step = std::move(m_steps.front());
-        m_steps.pop_front();
-        if (!step())
-            m_steps.push_front(std::move(step));
-    });
-}
-
 namespace {
 
 class StandInEditor : public editor::TestEditorView

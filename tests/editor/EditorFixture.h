@@ -1,41 +1,14 @@
 #pragma once
 
+#include "ModalDriver.h"
 #include "TestEditorView.h"
 #include "TestModel.h"
 #include "TestSupport.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
-
-// Runs queued steps whenever the program waits in a modal window; a step returns true once it is done, false
-// to be asked again.
-class ModalDriver
-{
-public:
-    using Step = std::function<bool()>;
-
-    ModalDriver();
-    void add(Step step) { m_steps.push_back(std::move(step)); }
-    bool finished() const { return m_steps.empty(); }
-
-private:
-    void tick();
-
-    QTimer m_timer;
-    std::deque<Step> m_steps;
-    bool m_posted = false;
-};
-
-template <class Window>
-Window* modal()
-{
-    return qobject_cast<Window*>(QApplication::activeModalWidget());
-}
 
 // What the stand-in test editor was given and how it answers.
 struct StandInEditorRecord

@@ -1,10 +1,8 @@
 #include "TestSupport.h"
 
 #include "Folders.h"
-#include "MessageBox.h"
 
 #include <QFile>
-#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -13,7 +11,6 @@ void ProgramFolderTest::SetUp()
 {
     ASSERT_TRUE(m_folder.isValid());
     SetProgramFolder(m_folder.path());
-    MessageScript::begin();
 }
 
 void ProgramFolderTest::TearDown()
@@ -49,12 +46,6 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes)
 AnsiString Cp(const char* utf8)
 {
     return ToCp1251(QString::fromUtf8(utf8));
-}
-
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QString TestDataPath(const QString& name)

@@ -5,7 +5,7 @@
 #include "MainFormUnit.h"
 #include "MessageBox.h"
 
-#include "EditorFixture.h"
+#include "CatalogueFixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,51 +19,18 @@ using editor::TfMain;
 
 namespace {
 
-class CatalogueRefreshTest : public EditorTest
+class CatalogueRefreshTest : public CatalogueWindowTest
 {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
+        CatalogueWindowTest::SetUp();
         install(sampleTest("Алгебра", "Уравнения"), QStringLiteral("a.tst"));
         install(sampleTest("Физика", "Механика"), QStringLiteral("c.tst"));
         PackTest(sampleTest("Биология", "Клетка"), outside(QStringLiteral("b.tst")));
     }
 
-    void TearDown() override
-    {
-        if (m_window) {
-            MessageScript::answer(MsgOk);
-            m_window->close();
-            m_window.reset();
-        }
-        EditorTest::TearDown();
-    }
-
-    TfMain& open()
-    {
-        editor::TEditorViews views;
-        views.TestEditor = StandInEditorFactory(m_record);
-        m_window = std::make_unique<TfMain>(&m_commandLine, views);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        QCoreApplication::processEvents();
-        return *m_window;
-    }
-
-    QTreeWidget* list() const { return m_window->findChild<QTreeWidget*>(QStringLiteral("lbTests")); }
-    QLineEdit* box(const char* name) const { return m_window->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    QPushButton* saveButton() const { return m_window->findChild<QPushButton*>(QStringLiteral("btnSaveTestInfo")); }
     QTimer* refreshTimer() const { return m_window->findChild<QTimer*>(QStringLiteral("tmRefresh")); }
-    QString countPanel() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(); }
-
-    QStringList column(int c) const
-    {
-        QStringList result;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            result << list()->topLevelItem(i)->text(c);
-        return result;
-    }
 
     QString selectedFile() const
     {
@@ -82,10 +49,6 @@ protected:
     {
         return QTest::qWaitFor([this] { return refreshTimer() && refreshTimer()->isActive(); }, 5000);
     }
-
-    editor::TCommandLineOptions m_commandLine;
-    std::shared_ptr<StandInEditorRecord> m_record = std::make_shared<StandInEditorRecord>();
-    std::unique_ptr<TfMain> m_window;
 };
 
 TEST_F(CatalogueRefreshTest, AContainerCopiedInIsListedAndTheSelectionStays)

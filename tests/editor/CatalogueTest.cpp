@@ -12,7 +12,7 @@
 #include "ScreenGeometry.h"
 #include "SharedZip.h"
 
-#include "EditorFixture.h"
+#include "CatalogueFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,53 +31,10 @@ using editor::TfMain;
 
 namespace {
 
-class CatalogueTest : public EditorTest
+class CatalogueTest : public CatalogueWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        m_record = std::make_shared<StandInEditorRecord>();
-    }
-
-    void TearDown() override
-    {
-        if (m_window) {
-            MessageScript::answer(MsgOk);
-            m_window->close();
-            m_window.reset();
-        }
-        EditorTest::TearDown();
-    }
-
-    // The window shown (not modal), after its show has run.
-    TfMain& open(const QString& fileName = {}, quint8 mode = 0)
-    {
-        m_commandLine.FileName = fileName;
-        m_commandLine.Mode = mode;
-        editor::TEditorViews views;
-        views.TestEditor = StandInEditorFactory(m_record);
-        m_window = std::make_unique<TfMain>(&m_commandLine, views);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        QCoreApplication::processEvents();
-        return *m_window;
-    }
-
-    QTreeWidget* list() const { return m_window->findChild<QTreeWidget*>(QStringLiteral("lbTests")); }
-    QLineEdit* box(const char* name) const { return m_window->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    QPlainTextEdit* memo() const { return m_window->findChild<QPlainTextEdit*>(QStringLiteral("mmDescription")); }
-    QPushButton* saveButton() const { return m_window->findChild<QPushButton*>(QStringLiteral("btnSaveTestInfo")); }
-    QAction* action(const char* name) const { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
-    QString countPanel() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(); }
-
-    QStringList captions() const
-    {
-        QStringList result;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            result << list()->topLevelItem(i)->text(0);
-        return result;
-    }
+    QStringList captions() const { return column(0); }
 
     void select(int row)
     {
@@ -107,10 +64,6 @@ protected:
         PackTest(sampleTest(caption, "вне каталога"), path);
         return path;
     }
-
-    TCommandLineOptions m_commandLine;
-    std::shared_ptr<StandInEditorRecord> m_record;
-    std::unique_ptr<TfMain> m_window;
 };
 
 TEST_F(CatalogueTest, ListsOnlyContainersWithAComment)

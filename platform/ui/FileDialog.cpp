@@ -57,10 +57,13 @@ void prepare(QFileDialog& dialog, const QString& filter)
     dialog.setNameFilters(filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
 }
 
-QString run(QFileDialog& dialog)
+// The chosen file, or nothing; the filter it was chosen under, where the caller asks for it.
+QString run(QFileDialog& dialog, QString* selectedFilter = nullptr)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -112,10 +115,7 @@ QString AskOpenFileName(QWidget* owner, const QString& title, const QString& fil
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
-    const QString path = run(dialog);
-    if (!path.isEmpty() && selectedFilter)
-        *selectedFilter = dialog.selectedNameFilter();
-    return path;
+    return run(dialog, selectedFilter);
 }
 
 QString AskSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder,
@@ -151,10 +151,7 @@ QString AskSaveFileNameFor(QWidget* owner, const QString& title, const QString& 
     }
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
-    const QString path = run(dialog);
-    if (!path.isEmpty() && selectedFilter)
-        *selectedFilter = dialog.selectedNameFilter();
-    return path;
+    return run(dialog, selectedFilter);
 }
 
 QString AskPictureFileName(QWidget* owner, const QString& title, const QString& filter, const QString& startFolder)

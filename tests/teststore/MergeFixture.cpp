@@ -10,20 +10,9 @@
 
 void MergeFixture::SetUp()
 {
-    ProgramFolderTest::SetUp();
+    ContainerFixture::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    WriteFileBytes(pathInProgramFolder(QStringLiteral("Tests.ini")), "[Options]\r\n");
-    Install::Reload();
-    TestStoreStartup();
-    ASSERT_NE(SharedZip(), nullptr);
     ASSERT_TRUE(QDir().mkpath(catalogueFolder()));
-}
-
-void MergeFixture::TearDown()
-{
-    TestStoreShutdown();
-    Install::Reload();
-    ProgramFolderTest::TearDown();
 }
 
 QString MergeFixture::catalogueFolder() const

@@ -3,18 +3,17 @@
 #include "TestMerge.h"
 #include "TestModel.h"
 
-#include "TestSupport.h"
+#include "ContainerFixture.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // A started store in a fresh program folder with a catalogue folder Tests/ of containers made by the test.
-class MergeFixture : public ProgramFolderTest
+class MergeFixture : public ContainerFixture
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     QString catalogueFolder() const;
     QString catalogued(const QString& fileName) const;

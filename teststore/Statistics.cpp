@@ -577,14 +577,6 @@ private:
     crypto_generichash_state m_state{};
 };
 
-QByteArray plainDigest(int fd, const QString& path, qint64 size)
-{
-    PlainDigest digest;
-    if (!forEachBlock(fd, size, [&](char* data, qsizetype n) { digest.add(data, n); }))
-        failWrite(path, errnoText(errno));
-    return digest.result();
-}
-
 QString workingCopyPath()
 {
     return WorkingFolderPath() + QStringLiteral("Unxored");
@@ -903,14 +895,20 @@ void ClearStatisticView(const AnsiString& fileName, const TStatisticExtent& exte
         failWrite(path, errnoText(file.error()));
     }
     const off_t size = file.requireWritable();
-    if (size < extent.Bytes || plainDigest(file.fd(), path, extent.Bytes) != extent.Digest)
+    if (size < extent.Bytes)
         changed();
-
-    // The shown part ends where a record ends, unless its last record was cut short: an append since then gave
-    // that one the line ends it lacked, and those go with it.
+    // One pass over the shown part: is it still what was shown, and where do its lines end. It ends where a
+    // record ends, unless its last record was cut short: an append since then gave that one the line ends it
+    // lacked, and those go with it.
+    PlainDigest digest;
     LineCount count;
-    if (!forEachBlock(file.fd(), extent.Bytes, [&](char* data, qsizetype n) { countStored(data, n, count); }))
+    if (!forEachBlock(file.fd(), extent.Bytes, [&](char* data, qsizetype n) {
+            countStored(data, n, count);
+            digest.add(data, n); // unmasks the block in place: after the count
+        }))
         failWrite(path, errnoText(errno));
+    if (digest.result() != extent.Digest)
+        changed();
     qint64 cut = extent.Bytes;
     char next = 0;
     if (count.EndsInCr && cut < size && readAt(file.fd(), cut, &next, 1) && next == kStoredLf)

@@ -825,28 +825,18 @@ void TfMain::actImportQuestionsExecute()
     const QString fileName = QFileInfo(chosen).fileName();
     bool read = false;
     {
-        // A large bank takes a while: it is read on a thread of its own, the window alive under the wait panel.
-        // The window's commands, their shortcuts too, wait until it is over: held before the panel shows, as
-        // showing it already lets events in.
+        // A large bank takes a while: it is read on a thread of its own, the window alive under the wait panel,
+        // which holds the window's commands; closing waits too.
         m_importing = true;
-        QList<QAction*> held;
-        for (QAction* action : actions())
-            if (action->isEnabled()) {
-                action->setEnabled(false);
-                held.append(action);
-            }
         struct Done
         {
             TfMain* window;
-            const QList<QAction*>& held;
             ~Done()
             {
-                for (QAction* action : held)
-                    action->setEnabled(true);
                 window->m_importing = false;
                 window->HideWaitPanel();
             }
-        } done{this, held};
+        } done{this};
         ShowWaitPanel(QStringLiteral("Идет импорт вопросов. Подождите, пожалуйста..."));
         RunAwayFromWindow([&] { read = ImportQuestions(chosen, format, pictures, imported, report); });
     }
@@ -929,6 +919,15 @@ void TfMain::actUnzipTestExecute()
 
 void TfMain::ShowWaitPanel(const QString& text)
 {
+    // The window's commands, their shortcuts too, wait until the work is over: held before the panel shows, as
+    // showing it already lets events in.
+    if (m_heldActions.isEmpty()) {
+        for (QAction* action : actions())
+            if (action->isEnabled()) {
+                action->setEnabled(false);
+                m_heldActions.append(action);
+            }
+    }
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     ToolBar->setEnabled(false);
@@ -937,6 +936,9 @@ void TfMain::ShowWaitPanel(const QString& text)
 
 void TfMain::HideWaitPanel()
 {
+    for (QAction* action : std::as_const(m_heldActions))
+        action->setEnabled(true);
+    m_heldActions.clear();
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
     ToolBar->setEnabled(true);

@@ -169,8 +169,9 @@ private:
     bool m_shown = false;
     bool m_framed = false; // the frame was known once and the window kept on the screen
     bool m_showDone = false;
-    QEventLoop* m_loop = nullptr; // of ShowModal
-    bool m_importing = false;     // questions are read on another thread under the wait panel
+    QEventLoop* m_loop = nullptr;  // of ShowModal
+    bool m_importing = false;      // questions are read on another thread under the wait panel
+    QList<QAction*> m_heldActions; // the commands the wait panel holds
     QFileSystemWatcher* m_folderWatcher = nullptr;
     QTimer* tmRefresh = nullptr;
     TCatalogueScan m_folderScan;

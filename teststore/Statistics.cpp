@@ -738,25 +738,6 @@ qint64 TStatisticReader::StoredSize() const
     return info.st_size;
 }
 
-void TStatisticReader::ReadStoredAt(qint64 offset, char* into, qsizetype size) const
-{
-    while (size > 0) {
-        ssize_t n = 0;
-        if (m_lock) {
-            do
-                n = ::pread(m_lock->File.fd(), into, size_t(size), off_t(offset));
-            while (n < 0 && errno == EINTR);
-        }
-        if (n < 0)
-            failRead(m_path, errnoText(errno));
-        if (n == 0)
-            failRead(m_path, QStringLiteral("файл укоротился во время чтения"));
-        into += n;
-        offset += n;
-        size -= n;
-    }
-}
-
 void TStatisticReader::Unlock()
 {
     if (m_lock)

@@ -72,10 +72,6 @@ public:
     // The size of the file when it was opened, or 0 when it was missing; appends wait until Unlock.
     qint64 StoredSize() const;
 
-    // The size stored bytes from offset on; several threads may read at once. Raises VelmError naming the
-    // file when they cannot all be read.
-    void ReadStoredAt(qint64 offset, char* into, qsizetype size) const;
-
     // Lets appends go on while the file is read again: bytes up to a limit read under the lock stay as they
     // were, since appends only add at the end.
     void Unlock();
